@@ -6,6 +6,7 @@
 #include "controls/FreqSlider.h"
 #include "controls/GainSlider.h"
 #include "controls/WidthSlider.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -199,5 +201,37 @@ TEST (KnobText, WrittenTextReadsBackToItsValue)
             knob->setValue (knob->getValueFromText (text), juce::dontSendNotification);
             EXPECT_NEAR (knob->getValue(), value, c.tolerance) << kindName (c.kind) << " \"" << text << "\"";
         }
+    }
+}
+
+// Typed values and value texts use a decimal point whatever locale the host
+// process runs in: a German host reads "2.5 dB" as 2.5 dB and shows "2.50 dB".
+TEST (KnobText, SameUnderACommaDecimalLocale)
+{
+    struct Case { Kind kind; const char* typed; double value; };
+    const Case cases[] = {
+        { Kind::gain, "2.5 dB", 0.5625 },
+        { Kind::freq, "1234.5 Hz", 0.3 },
+        { Kind::width, "Q: 0.707", 0.77 },
+        { Kind::angle, "-22.5 deg", 0.123 },
+    };
+
+    struct Result { double parsed; juce::String shown; };
+    std::vector<Result> inC;
+    for (const auto& c : cases)
+    {
+        auto knob = makeKnob (c.kind);
+        knob->setValue (0.3);
+        inC.push_back ({ knob->getValueFromText (c.typed), knob->getTextFromValue (c.value) });
+    }
+
+    CommaDecimalLocale german;
+    ASSERT_TRUE (german.isActive()) << "no comma-decimal locale could be made";
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto knob = makeKnob (cases[i].kind);
+        knob->setValue (0.3);
+        EXPECT_EQ (knob->getValueFromText (cases[i].typed), inC[i].parsed) << cases[i].typed;
+        EXPECT_EQ (knob->getTextFromValue (cases[i].value), inC[i].shown) << kindName (cases[i].kind);
     }
 }
