@@ -19,6 +19,11 @@ void BandChain::updateBand (int band, const BandParameters& p, double oversample
     if (std::isfinite (level))
         bandLevel[band] = level;
 
+    // A frequency value that is not a number keeps the design, as every other
+    // non-finite value does; the limit is for real frequencies above it.
+    if (! std::isfinite (p.freq))
+        return;
+
     const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
     bandFilters[band].design (BandSettings::designIndex (p.type),
                               frequency,

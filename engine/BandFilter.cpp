@@ -14,6 +14,13 @@ bool allFinite (const double* values, int count)
             return false;
     return true;
 }
+// The stability triangle of a second-order denominator 1 + a1 z^-1 + a2 z^-2.
+// Finite coefficients outside it (a negative Q, a zero frequency) would make
+// the output grow without bound or ring forever.
+bool hasPolesInsideUnitCircle (double a1, double a2)
+{
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
 } // namespace
 
 bool BandFilter::design (int designIndex, double frequency, double rate, double q, double gainDb)
@@ -109,7 +116,7 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
 
     const double normalised[5] = { nb0 / na0, nb1 / na0, nb2 / na0, na1 / na0, na2 / na0 };
 
-    if (! allFinite (normalised, 5))
+    if (! allFinite (normalised, 5) || ! hasPolesInsideUnitCircle (normalised[3], normalised[4]))
         return false;
 
     b0 = normalised[0];

@@ -20,8 +20,9 @@ public:
     };
 
     // Replaces the five coefficients and keeps the memory. An index without a
-    // design, or arguments that would give non-finite coefficients, keep the
-    // previous coefficients; returns whether the coefficients were replaced.
+    // design, or arguments that would give non-finite coefficients or poles
+    // on or outside the unit circle, keep the previous coefficients; returns
+    // whether the coefficients were replaced.
     bool design (int designIndex, double frequency, double rate, double q, double gainDb);
 
     double processSample (double x)

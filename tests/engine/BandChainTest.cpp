@@ -158,6 +158,26 @@ TEST (BandChain, BandWithoutDesignKeepsItsCoefficients)
     EXPECT_NE (chain.bandLevel[1], 0.0);
 }
 
+// A frequency value that is not a finite number keeps the band's design, as
+// every other non-finite value does; it does not move the band to the
+// frequency limit (nor, for minus infinity, to 0 Hz).
+TEST (BandChain, NonFiniteFrequencyKeepsTheDesign)
+{
+    for (double freq : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity() })
+    {
+        BandChain chain = makeChain();
+        const BandFilter before = chain.bandFilters[2];
+        BandParameters p;
+        p.type = 1.0;
+        p.freq = freq;
+        chain.updateBand (2, p, rate);
+        EXPECT_EQ (chain.bandFilters[2].b0, before.b0) << freq;
+        EXPECT_EQ (chain.bandFilters[2].a1, before.a1) << freq;
+        EXPECT_EQ (chain.bandFilters[2].a2, before.a2) << freq;
+    }
+}
+
 TEST (BandChain, LowHostRateGivesStableFilters)
 {
     BandChain chain;

@@ -120,6 +120,15 @@ TEST (BandFilter, DesignsThatCannotBeMadeKeepThePreviousCoefficients)
         { "zero Q divides by zero", BandFilter::lowPass, 1000, 0.0, 0 },
         { "not-a-number frequency", BandFilter::peaking, std::numeric_limits<double>::quiet_NaN(), 1, 6 },
         { "gain too large to represent", BandFilter::lowShelf, 1000, 1, 1.0e6 },
+        // Finite coefficients whose poles are not inside the unit circle: the
+        // filter's output would grow without bound.
+        { "negative Q, low-pass", BandFilter::lowPass, 1000, -0.06, 0 },
+        { "negative Q, notch", BandFilter::notch, 1000, -0.5, 0 },
+        { "negative Q, all-pass", BandFilter::allPass, 5000, -2.0, 0 },
+        { "negative Q, peak", BandFilter::peaking, 1000, -0.5, 12 },
+        { "negative Q, low shelf", BandFilter::lowShelf, 1000, -0.5, 12 },
+        { "negative Q, high shelf", BandFilter::highShelf, 1000, -0.5, -12 },
+        { "zero frequency puts both poles on the circle", BandFilter::bandPassUnityPeak, 0, 1, 0 },
     };
 
     for (const auto& c : cases)
@@ -134,6 +143,23 @@ TEST (BandFilter, DesignsThatCannotBeMadeKeepThePreviousCoefficients)
         EXPECT_EQ (filter.a1, before.a1) << c.what;
         EXPECT_EQ (filter.a2, before.a2) << c.what;
     }
+}
+
+// The stability test must not refuse anything the parameter ranges can ask
+// for: every design at the ends of the frequency, Q and gain ranges, at the
+// lowest oversampled rate a host gives.
+TEST (BandFilter, EveryDesignInTheParameterRangesIsAccepted)
+{
+    const double lowRate = 16000.0;
+    for (int design = 0; design < BandFilter::numDesigns; ++design)
+        for (double frequency : { 16.0, 1000.0, 0.49 * lowRate })
+            for (double q : { 0.1, 0.7, 6.5 })
+                for (double gainDb : { -20.0, 0.0, 20.0 })
+                {
+                    BandFilter filter;
+                    EXPECT_TRUE (filter.design (design, frequency, lowRate, q, gainDb))
+                        << design << " " << frequency << " " << q << " " << gainDb;
+                }
 }
 
 TEST (BandFilter, NonFiniteMemoryIsCleared)

@@ -238,6 +238,29 @@ TEST (Processing, ValuesWithoutADesignKeepTheBandPlaying)
     }
 }
 
+// A frequency value that is not a finite number keeps the band's design, as
+// every other non-finite value does, instead of moving it to an extreme.
+TEST (Processing, NonFiniteFrequencyKeepsTheBandsDesign)
+{
+    for (float freq : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() })
+    {
+        TrelvaneAudioProcessor p;
+        p.prepareToPlay (48000, 64);
+        p.setParameter (1, 0.3f);
+        auto buffer = noise (2, 64, 15);
+        p.processBlock (buffer, noMidi);
+        const BandFilter before = p.getBandChain().bandFilters[0];
+
+        p.setParameter (1, freq);
+        p.processBlock (buffer, noMidi);
+        const auto& after = p.getBandChain().bandFilters[0];
+        EXPECT_EQ (after.b0, before.b0) << freq;
+        EXPECT_EQ (after.a1, before.a1) << freq;
+        EXPECT_EQ (after.a2, before.a2) << freq;
+    }
+}
+
 // A host at 16 kHz puts the top of the frequency range above half the
 // oversampled rate; the band must still be stable.
 TEST (Processing, LowHostRateStaysStable)
