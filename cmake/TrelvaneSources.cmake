@@ -9,6 +9,7 @@ set(TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/TrelvaneAudioProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../host/ParameterStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../host/ParameterTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../host/ProgramBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../host/ProgramSlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../host/StateBlock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../host/StrictNumber.cpp)

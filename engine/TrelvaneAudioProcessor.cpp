@@ -4,22 +4,31 @@
 #include "host/StateBlock.h"
 
 #include <cmath>
+#include <cstring>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-BandParameters readBandParameters (const ParameterStore& values, int band)
+BandParameters bandParametersOf (const ProgramBank::Snapshot& snapshot, int band)
 {
     using namespace ParameterTable;
+    const auto value = [&] (Field field) { return snapshot.values[(size_t) indexOf (band, field)]; };
     BandParameters p;
-    p.gain = values.getValue (indexOf (band, gain));
-    p.freq = values.getValue (indexOf (band, freq));
-    p.width = values.getValue (indexOf (band, width));
-    p.angle = values.getValue (indexOf (band, angle));
-    p.level = values.getValue (indexOf (band, level));
-    p.type = values.getValue (indexOf (band, type));
+    p.gain = value (gain);
+    p.freq = value (freq);
+    p.width = value (width);
+    p.angle = value (angle);
+    p.level = value (level);
+    p.type = value (type);
     return p;
+}
+
+// Bit for bit, so that a value written again unchanged costs no redesign and
+// a NaN compares equal to itself.
+bool sameBits (const BandParameters& a, const BandParameters& b)
+{
+    return std::memcmp (&a, &b, sizeof (BandParameters)) == 0;
 }
 } // namespace
 
@@ -56,15 +65,6 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (int band = 0; band < BandChain::numBands; ++band)
-    {
-        bypassFlags[(size_t) band].store (false);
-        soloFlags[(size_t) band].store (false);
-    }
-
-    for (auto& slot : programSlots)
-        slot = std::make_unique<ProgramSlot>();
-
     upsamplerLeft = std::make_unique<PolyphaseHalfBand>();
     upsamplerRight = std::make_unique<PolyphaseHalfBand>();
     downsamplerLeft = std::make_unique<PolyphaseHalfBand>();
@@ -72,8 +72,7 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
 
     // Before the first prepareToPlay the bands already hold the settings the
     // defaults give, at a harmless rate.
-    for (int band = 0; band < BandChain::numBands; ++band)
-        bands.updateBand (band, readBandParameters (parameterValues, band), (double) oversampledRate.load());
+    applyParameterSnapshot();
 
     deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
 }
@@ -86,19 +85,15 @@ TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
 //==============================================================================
 void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A new rate redesigns every band at the next snapshot; the values stay
+    // exactly as they are.
     oversampledRate.store ((float) (sampleRate * 2.0));
-
-    for (int band = 0; band < BandChain::numBands; ++band)
-    {
-        const int index = ParameterTable::indexOf (band, ParameterTable::gain);
-        setParameter (index, (float) parameterValues.getValue (index));
-    }
 
     const int samplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
     for (auto* sampler : { upsamplerLeft.get(), upsamplerRight.get(), downsamplerLeft.get(), downsamplerRight.get() })
         sampler->blockSize = samplesPerBlock;
 
-    applyPendingBandUpdates();
+    applyParameterSnapshot();
 }
 
 void TrelvaneAudioProcessor::releaseResources() {}
@@ -119,7 +114,7 @@ void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     BandChain::addAntiDenormalOffset (left, n);
     BandChain::addAntiDenormalOffset (right, n);
 
-    applyPendingBandUpdates();
+    applyParameterSnapshot();
 
     // Upsampling, the bands and downsampling in one pass over the block, both
     // channels side by side; the oversampled frames never reach memory. Any
@@ -127,23 +122,34 @@ void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     bands.processHostBlock (left, right, n, *upsamplerLeft, *upsamplerRight, *downsamplerLeft, *downsamplerRight);
 }
 
-void TrelvaneAudioProcessor::applyPendingBandUpdates()
+void TrelvaneAudioProcessor::applyParameterSnapshot()
 {
     const double rate = (double) oversampledRate.load (std::memory_order_acquire);
+    const bool rateChanged = rate != appliedRate;
+    appliedRate = rate;
 
-    for (int band = 0; band < BandChain::numBands; ++band)
+    if (programs.tryTakeSnapshot (audioSnapshot))
     {
-        const auto version = bandVersions[(size_t) band].load (std::memory_order_acquire);
-        if (version != appliedBandVersions[(size_t) band])
+        for (int band = 0; band < BandChain::numBands; ++band)
         {
-            // The version is taken before the values: a write that lands while
-            // they are read bumps it again and is picked up next block.
-            appliedBandVersions[(size_t) band] = version;
-            bands.updateBand (band, readBandParameters (parameterValues, band), rate);
-        }
+            const auto parameters = bandParametersOf (audioSnapshot, band);
+            if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
+            {
+                appliedBandParameters[(size_t) band] = parameters;
+                bands.updateBand (band, parameters, rate);
+            }
 
-        bands.bandBypass[band] = bypassFlags[(size_t) band].load (std::memory_order_acquire);
-        bands.bandSolo[band] = soloFlags[(size_t) band].load (std::memory_order_acquire);
+            using namespace ParameterTable;
+            bands.bandBypass[band] = BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)]);
+            bands.bandSolo[band] = BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)]);
+        }
+    }
+    else if (rateChanged)
+    {
+        // A restore is being published right now; this block keeps the
+        // settings of the last whole snapshot, at the new rate.
+        for (int band = 0; band < BandChain::numBands; ++band)
+            bands.updateBand (band, appliedBandParameters[(size_t) band], rate);
     }
 }
 
@@ -155,39 +161,25 @@ int TrelvaneAudioProcessor::getNumParameters()
 
 float TrelvaneAudioProcessor::getParameter (int index)
 {
-    return ParameterTable::isValidIndex (index) ? (float) parameterValues.getValue (index) : 0.0f;
+    return ParameterTable::isValidIndex (index) ? (float) programs.getValue (index) : 0.0f;
 }
 
 void TrelvaneAudioProcessor::setParameter (int index, float value)
 {
-    // An index beyond the list changes nothing: the store keeps its forty entries.
-    if (ParameterTable::isValidIndex (index))
+    // An index beyond the list changes nothing: the store keeps its forty
+    // entries. Nor does a value that is not a finite number: it has no
+    // meaning for any parameter, and a saved state holding one could not be
+    // read back, so the whole project would reopen at its defaults.
+    if (ParameterTable::isValidIndex (index) && std::isfinite (value))
         storeParameter (index, (double) value);
 }
 
 void TrelvaneAudioProcessor::storeParameter (int index, double value)
 {
-    using namespace ParameterTable;
-
-    parameterValues.setValue (index, value);
-    programSlots[(size_t) currentProgram.load (std::memory_order_acquire)]->values.setValue (index, value);
-
-    const int band = bandOf (index);
-    const Field field = fieldOf (index);
-
-    if (field == solo)
-        soloFlags[(size_t) band].store (BandSettings::soloFlag (value), std::memory_order_release);
-    else if (field == bypass)
-        bypassFlags[(size_t) band].store (BandSettings::bypassFlag (value), std::memory_order_release);
-    else
-        markBandChanged (band);
-
+    // The current program holds the value in effect, so the value and the
+    // program's memory of it are one entry.
+    programs.setValue (index, value);
     sendOrDeferChangeMessage();
-}
-
-void TrelvaneAudioProcessor::markBandChanged (int band)
-{
-    bandVersions[(size_t) band].fetch_add (1, std::memory_order_acq_rel);
 }
 
 void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
@@ -205,12 +197,22 @@ const juce::String TrelvaneAudioProcessor::getParameterName (int index)
 
 const juce::String TrelvaneAudioProcessor::getParameterText (int index)
 {
-    return ParameterTable::isValidIndex (index) ? parameterValues.getText (index) : juce::String();
+    return ParameterTable::isValidIndex (index) ? programs.getText (index) : juce::String();
 }
 
 float TrelvaneAudioProcessor::getParameterDefaultValue (int index)
 {
     return ParameterTable::isValidIndex (index) ? (float) defaultParameterValues.getValue (index) : 0.0f;
+}
+
+bool TrelvaneAudioProcessor::isBandBypassSet (int band) const
+{
+    return BandSettings::bypassFlag (programs.getValue (ParameterTable::indexOf (band, ParameterTable::bypass)));
+}
+
+bool TrelvaneAudioProcessor::isBandSoloSet (int band) const
+{
+    return BandSettings::soloFlag (programs.getValue (ParameterTable::indexOf (band, ParameterTable::solo)));
 }
 
 int TrelvaneAudioProcessor::findParameterIndex (const juce::String& id) const
@@ -221,13 +223,13 @@ int TrelvaneAudioProcessor::findParameterIndex (const juce::String& id) const
 float TrelvaneAudioProcessor::getParameterValue (const juce::String& id) const
 {
     const int index = findParameterIndex (id);
-    return index < 0 ? 0.0f : (float) parameterValues.getValue (index);
+    return index < 0 ? 0.0f : (float) programs.getValue (index);
 }
 
 //==============================================================================
 int TrelvaneAudioProcessor::getCurrentProgram()
 {
-    return currentProgram.load();
+    return programs.getCurrentProgram();
 }
 
 void TrelvaneAudioProcessor::setCurrentProgram (int index)
@@ -235,19 +237,9 @@ void TrelvaneAudioProcessor::setCurrentProgram (int index)
     if ((unsigned) index >= (unsigned) numPrograms)
         return;
 
-    currentProgram.store (index, std::memory_order_release);
-    parameterValues.copyFrom (programSlots[(size_t) index]->values);
-
-    // The engine follows the values just selected, so what plays is what the
+    // The engine follows at its next block, so what plays is what the
     // program shows and what a save records.
-    for (int band = 0; band < BandChain::numBands; ++band)
-    {
-        using namespace ParameterTable;
-        soloFlags[(size_t) band].store (BandSettings::soloFlag (parameterValues.getValue (indexOf (band, solo))));
-        bypassFlags[(size_t) band].store (BandSettings::bypassFlag (parameterValues.getValue (indexOf (band, bypass))));
-        markBandChanged (band);
-    }
-
+    programs.selectProgram (index);
     sendOrDeferChangeMessage();
 }
 
@@ -255,19 +247,21 @@ const juce::String TrelvaneAudioProcessor::getProgramName (int index)
 {
     if ((unsigned) index >= (unsigned) numPrograms)
         return {};
-    return programSlots[(size_t) index]->getDisplayName (index);
+    return programs.getSlot (index).getDisplayName (index);
 }
 
 void TrelvaneAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
     if ((unsigned) index < (unsigned) numPrograms)
-        programSlots[(size_t) index]->name = newName;
+        programs.getSlot (index).name = newName;
 }
 
 //==============================================================================
 void TrelvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateBlock::write (parameterValues, currentProgram.load(), destData);
+    ProgramBank::Snapshot snapshot;
+    programs.takeSnapshot (snapshot);
+    StateBlock::write (snapshot, destData);
 }
 
 void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -276,14 +270,10 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! contents)
         return;
 
-    if (contents->currentProgram)
-        currentProgram.store (*contents->currentProgram, std::memory_order_release);
-
-    // Each value goes the way of a parameter write (bands recomputed, flags
-    // set, editor told), keeping its full 64-bit value so that saving again
-    // gives the identical block.
-    for (const auto& [index, value] : contents->values)
-        storeParameter (index, value);
+    // Every value keeps its full 64-bit form, so that saving again gives the
+    // identical block; the audio thread takes them all at once.
+    programs.publish (contents->currentProgram, contents->values);
+    sendOrDeferChangeMessage();
 }
 
 //==============================================================================

@@ -3,7 +3,7 @@
 #include "engine/BandChain.h"
 #include "engine/PolyphaseHalfBand.h"
 #include "host/ParameterStore.h"
-#include "host/ProgramSlot.h"
+#include "host/ProgramBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,10 +17,10 @@
 //
 // Threads: setParameter may run on the audio thread (automation) and on the
 // message thread (editor) while the audio thread processes and the host saves.
-// Values live in atomic entries; a band whose values change is marked with a
-// new version number, and the audio thread recomputes it at the start of its
-// next block, so no block ever runs with half-written settings and the audio
-// thread never waits.
+// Values live in atomic entries of the program bank. At the start of each
+// block the audio thread takes a whole snapshot of them (never half of a
+// program change or a restore) and redesigns the bands whose values differ
+// from the ones it runs with; it never waits.
 class TrelvaneAudioProcessor : public juce::AudioProcessor,
                                public juce::ChangeBroadcaster
 {
@@ -54,6 +54,10 @@ public:
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     int findParameterIndex (const juce::String& id) const;
+    // Whether the stored bypass or solo value of band (0-based) switches the
+    // band the way the engine reads it, from the full stored value.
+    bool isBandBypassSet (int band) const;
+    bool isBandSoloSet (int band) const;
     float getParameterValue (const juce::String& id) const;
 
     int getNumPrograms() override { return numPrograms; }
@@ -75,28 +79,24 @@ public:
 
 private:
     void storeParameter (int index, double value);
-    void markBandChanged (int band);
-    void applyPendingBandUpdates();
+    void applyParameterSnapshot();
     void sendOrDeferChangeMessage();
 
     class DeferredChangeMessages;
 
-    // Audio thread only.
+    // Audio thread only (and prepareToPlay, which never overlaps a block).
     BandChain bands;
-    std::array<juce::uint32, BandChain::numBands> appliedBandVersions {};
+    ProgramBank::Snapshot audioSnapshot;
+    std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
+    double appliedRate = 0.0;
 
-    // Written by any parameter-setting thread, read by the audio thread.
-    std::array<std::atomic<juce::uint32>, BandChain::numBands> bandVersions {};
-    std::array<std::atomic<bool>, BandChain::numBands> bypassFlags {};
-    std::array<std::atomic<bool>, BandChain::numBands> soloFlags {};
     std::atomic<float> oversampledRate { 88200.0f };
 
     std::unique_ptr<PolyphaseHalfBand> upsamplerLeft, upsamplerRight, downsamplerLeft, downsamplerRight;
 
-    ParameterStore parameterValues;
+    // The ten programs; the current one holds the values in effect.
+    ProgramBank programs;
     const ParameterStore defaultParameterValues;
-    std::array<std::unique_ptr<ProgramSlot>, numPrograms> programSlots;
-    std::atomic<int> currentProgram { 0 };
 
     std::unique_ptr<DeferredChangeMessages> deferredChangeMessages;
 

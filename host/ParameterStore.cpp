@@ -29,16 +29,19 @@ bool ParameterStore::holdsUntouchedInteger (int index) const
 
 juce::String ParameterStore::getText (int index) const
 {
+    // The value first: setValue clears the flag before it stores a value, so
+    // a new value is never paired with the flag of the untouched integer.
+    const double value = getValue (index);
     if (holdsUntouchedInteger (index))
-        return juce::var ((int) getValue (index)).toString();
-    return juce::var (getValue (index)).toString();
+        return juce::var ((int) value).toString();
+    return juce::var (value).toString();
 }
 
 void ParameterStore::setValue (int index, double value)
 {
     auto& entry = entries[(size_t) index];
-    entry.value.store (value, std::memory_order_release);
     entry.untouchedInteger.store (false, std::memory_order_release);
+    entry.value.store (value, std::memory_order_release);
 }
 
 void ParameterStore::copyFrom (const ParameterStore& other)
@@ -46,7 +49,8 @@ void ParameterStore::copyFrom (const ParameterStore& other)
     for (int i = 0; i < size(); ++i)
     {
         auto& entry = entries[(size_t) i];
-        entry.value.store (other.getValue (i), std::memory_order_release);
+        const double value = other.getValue (i);
         entry.untouchedInteger.store (other.holdsUntouchedInteger (i), std::memory_order_release);
+        entry.value.store (value, std::memory_order_release);
     }
 }

@@ -13,6 +13,31 @@ const juce::Identifier programAttribute ("current_program");
 constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int numPrograms = 10;
 
+// The block we write is about 1.5 kB: one declaration and one element with
+// attributes. Text far larger, with many tags, or with a document type
+// declaration is not ours, and is refused before parsing: the framework's
+// parser recurses once per nested element and once per entity reference
+// inside an entity, so such text can exhaust the stack, and it reads
+// attributes from a list, so a huge element costs quadratic time.
+constexpr int maximumTextBytes = 64 * 1024;
+constexpr int maximumTags = 64;
+
+bool looksLikeOurKindOfText (const char* text, int length)
+{
+    int tags = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+        if (++tags > maximumTags)
+            return false;
+        // "<!DOCTYPE", in any case: entities are only defined there.
+        if (i + 2 < length && text[i + 1] == '!' && (text[i + 2] == 'D' || text[i + 2] == 'd'))
+            return false;
+    }
+    return true;
+}
+
 std::optional<int> parseProgramIndex (const juce::String& text)
 {
     const auto value = StrictNumber::parseInteger (text);
@@ -22,12 +47,12 @@ std::optional<int> parseProgramIndex (const juce::String& text)
 }
 } // namespace
 
-void write (const ParameterStore& values, int currentProgram, juce::MemoryBlock& destination)
+void write (const ProgramBank::Snapshot& values, juce::MemoryBlock& destination)
 {
     juce::XmlElement xml (tagName);
-    for (int i = 0; i < values.size(); ++i)
-        xml.setAttribute (values.getName (i), values.getValue (i));
-    xml.setAttribute (programAttribute, currentProgram);
+    for (int i = 0; i < ProgramBank::numValues; ++i)
+        xml.setAttribute (ParameterStore::getName (i), values.values[(size_t) i]);
+    xml.setAttribute (programAttribute, values.program);
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
 
@@ -41,7 +66,9 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
         return std::nullopt;
 
     const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8)
+    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8 || textLength > maximumTextBytes)
+        return std::nullopt;
+    if (! looksLikeOurKindOfText (bytes + 8, (int) textLength))
         return std::nullopt;
 
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) textLength);
@@ -70,7 +97,7 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
         const auto value = StrictNumber::parseFinite (valueText);
         if (! value)
             return std::nullopt;
-        contents.values.emplace_back (index, *value);
+        contents.values.emplace_back (index, juce::jlimit (0.0, 1.0, *value));
     }
 
     return contents;

@@ -3,6 +3,7 @@
 // main thread: no data race (run under ThreadSanitizer), no lock on the audio
 // thread, and the audio stays finite throughout.
 #include "engine/TrelvaneAudioProcessor.h"
+#include "host/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,103 @@ TEST (Concurrency, AutomationSavingProgramsAndAudioTogether)
     EXPECT_GT (automationWrites.load(), 1000);
     EXPECT_GT (saves.load(), 10);
     EXPECT_GT (counter.count, 0) << "changes from other threads reach the message thread";
+}
+// Two programs that differ in every band: the first solos band 1 and sets all
+// output levels to 0.25, the second solos band 5 with all levels at 0.75. The
+// host thread switches between them and restores saved states of both while
+// the audio runs and automation moves other knobs. Every block must run with
+// one program whole, and every save must record one program whole.
+TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
+{
+    using namespace ParameterTable;
+    TrelvaneAudioProcessor processor;
+    processor.prepareToPlay (48000, 32);
+
+    juce::MemoryBlock programStates[2];
+    for (int which = 0; which < 2; ++which)
+    {
+        processor.setCurrentProgram (1 + which);
+        for (int band = 0; band < 5; ++band)
+            processor.setParameter (indexOf (band, level), which == 0 ? 0.25f : 0.75f);
+        processor.setParameter (indexOf (which == 0 ? 0 : 4, solo), 1.0f);
+        processor.getStateInformation (programStates[which]);
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 }, mixedBlocks { 0 }, saves { 0 }, mixedSaves { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            const auto& chain = processor.getBandChain();
+            bool whole = chain.bandSolo[0] != chain.bandSolo[4];
+            for (int band = 1; band < 5; ++band)
+                whole = whole && chain.bandLevel[band] == chain.bandLevel[0];
+            if (! whole)
+                ++mixedBlocks;
+            ++blocks;
+        }
+    });
+
+    std::thread automation ([&]
+    {
+        std::mt19937 random (4);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        while (running.load())
+        {
+            const int band = 1 + (int) (random() % 3);
+            processor.setParameter (indexOf (band, random() % 2 == 0 ? width : freq), unit (random));
+        }
+    });
+
+    std::thread host ([&]
+    {
+        for (long i = 0; running.load(); ++i)
+        {
+            if (i % 4 == 3)
+            {
+                const auto& state = programStates[(i / 4) % 2];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+            }
+            else
+            {
+                processor.setCurrentProgram (1 + (int) (i % 2));
+            }
+
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            const auto contents = StateBlock::read (saved.getData(), (int) saved.getSize());
+            double values[40] = {};
+            for (const auto& [index, value] : contents->values)
+                values[index] = value;
+            bool whole = (values[indexOf (0, solo)] == 1.0) != (values[indexOf (4, solo)] == 1.0);
+            for (int band = 1; band < 5; ++band)
+                whole = whole && values[indexOf (band, level)] == values[indexOf (0, level)];
+            whole = whole && *contents->currentProgram == (values[indexOf (0, solo)] == 1.0 ? 1 : 2);
+            if (! whole)
+                ++mixedSaves;
+            ++saves;
+        }
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    running.store (false);
+    audio.join();
+    automation.join();
+    host.join();
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (saves.load(), 100);
+    EXPECT_EQ (mixedBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (mixedSaves.load(), 0) << "of " << saves.load() << " saves";
 }
 } // namespace
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
@@ -91,6 +94,52 @@ TEST (Programs, SelectionChangesTheSound)
     lowPass.design (BandFilter::lowPass, BandSettings::designFrequency ((double) 0.8f), 96000, 0.5, 0.0);
     EXPECT_EQ (chain.bandFilters[1].b0, lowPass.b0);
     EXPECT_EQ (chain.bandFilters[1].a2, lowPass.a2);
+}
+// Automation writing while the host switches programs: afterwards every value
+// in effect is the one the current program remembers, so selecting that
+// program again changes nothing. Each round starts one selection and one
+// pass of writes over all forty parameters together; the writes run from the
+// last parameter to the first, so they cross any pass a selection makes over
+// the values in order.
+TEST (Programs, WritesRacingSelectionsLeaveValuesAndProgramAgreeing)
+{
+    const int rounds = 20000;
+    TrelvaneAudioProcessor p;
+    std::atomic<int> startedRound { -1 }, finishedRound { -1 };
+
+    std::thread writer ([&]
+    {
+        for (int round = 0; round < rounds; ++round)
+        {
+            while (startedRound.load() < round) {}
+            for (int index = 39; index >= 0; --index)
+                p.setParameter (index, (float) (round * 40 + index + 1) / 262144.0f);
+            finishedRound.store (round);
+        }
+    });
+
+    int disagreements = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        startedRound.store (round);
+        for (volatile int delay = 0; delay < (round % 100) * 8; ++delay) {}
+        p.setCurrentProgram (round % 2);
+        while (finishedRound.load() < round) {}
+
+        float inEffect[40];
+        for (int index = 0; index < 40; ++index)
+            inEffect[index] = p.getParameter (index);
+        p.setCurrentProgram (p.getCurrentProgram());
+        for (int index = 0; index < 40; ++index)
+            if (p.getParameter (index) != inEffect[index])
+            {
+                ++disagreements;
+                break;
+            }
+    }
+    writer.join();
+
+    EXPECT_EQ (disagreements, 0) << "of " << rounds << " rounds";
 }
 } // namespace
 

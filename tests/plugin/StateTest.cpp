@@ -1,7 +1,9 @@
 #include "engine/TrelvaneAudioProcessor.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -183,6 +185,154 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     TrelvaneAudioProcessor p;
     p.setStateInformation (good.getData(), (int) good.getSize());
     EXPECT_EQ (p.getParameter (3), 0.9f);
+}
+// A host running in a locale with a decimal comma (Qt and GTK hosts switch to
+// the user's) saves and restores exactly what it does in the "C" locale.
+TEST (SavedState, SameBlockAndValuesUnderACommaDecimalLocale)
+{
+    TrelvaneAudioProcessor source;
+    source.setParameter (0, 0.8f);
+    source.setParameter (9, 0.123456789f);
+    source.setCurrentProgram (0);
+    const auto savedInC = stateOf (source);
+
+    CommaDecimalLocale german;
+    ASSERT_TRUE (german.isActive()) << "no comma-decimal locale could be made";
+
+    EXPECT_EQ (stateOf (source), savedInC) << "numbers are written with a point";
+
+    TrelvaneAudioProcessor restored;
+    restored.setStateInformation (savedInC.getData(), (int) savedInC.getSize());
+    EXPECT_EQ (restored.getParameter (0), 0.8f);
+    EXPECT_EQ (restored.getParameter (9), 0.123456789f);
+    EXPECT_EQ (stateOf (restored), savedInC);
+}
+
+// Hosts hand values from 0 to 1; a block with values beyond that (edited by
+// hand, or written by another tool) is read the way a host would pass them:
+// limited to 0 or 1. Unlimited, a negative Q or a huge level made the output
+// run to infinity.
+TEST (SavedState, ValuesOutsideTheRangeAreLimitedAndTheAudioStaysFinite)
+{
+    struct Case { const char* attribute; int index; float expected; };
+    const Case cases[] = {
+        { "width1=\"-0.2\"", 2, 0.0f },
+        { "level1=\"40\"", 4, 1.0f },
+        { "gain2=\"1e300\"", 8, 1.0f },
+        { "freq3=\"-7.5\"", 17, 0.0f },
+        { "angle4=\"1.0000001\"", 27, 1.0f },
+        { "bypass5=\"-1\"", 38, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TrelvaneAudioProcessor p;
+        p.prepareToPlay (48000, 512);
+        const auto block = blockWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS ")
+                                          + c.attribute + " current_program=\"0\"/>");
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.getParameter (c.index), c.expected) << c.attribute;
+
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 512);
+        std::mt19937 random (9);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        float peak = 0.0f;
+        for (int b = 0; b < 100; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, dist (random));
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << c.attribute;
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 512));
+        }
+        EXPECT_LT (peak, 100.0f) << c.attribute;
+    }
+}
+
+// Preparing to play designs the bands again for the new rate; the values,
+// and so the saved block, stay exactly as they were.
+TEST (SavedState, PrepareLeavesTheSavedValuesAlone)
+{
+    TrelvaneAudioProcessor p;
+    const auto block = blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.1\" gain5=\"0.7\" current_program=\"0\"/>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    const auto before = stateOf (p);
+    EXPECT_TRUE (textOf (before).contains ("gain1=\"0.1\""));
+
+    p.prepareToPlay (44100, 256);
+    p.prepareToPlay (96000, 64);
+    EXPECT_EQ (textOf (stateOf (p)), textOf (before));
+}
+// A project file can carry any block. Elements nested a few hundred thousand
+// levels deep made the framework's recursive XML parser overflow the stack and
+// take the host down; such blocks, and blocks far larger than ours, are
+// refused before parsing and change nothing.
+TEST (SavedState, HostileBlocksAreRefusedBeforeParsing)
+{
+    const juce::String head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" current_program=\"1\">");
+    const juce::String tail ("</MYPLUGINSETTINGS>");
+    const auto repeated = [] (const char* piece, int times) { return juce::String::repeatedString (piece, times); };
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "300000 nested elements", head + repeated ("<a>", 300000) + repeated ("</a>", 300000) + tail },
+        { "unclosed nesting", head + repeated ("<a>", 300000) },
+        { "many sibling elements", head + repeated ("<a/>", 100) + tail },
+        { "an entity that refers to itself",
+          "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"&a;\">]><MYPLUGINSETTINGS gain1=\"&a;\" current_program=\"0\"/>" },
+        { "an entity declaration in lower case",
+          "<?xml version=\"1.0\"?><!doctype x [<!ENTITY a \"0.3\">]><MYPLUGINSETTINGS gain1=\"&a;\" current_program=\"0\"/>" },
+        { "a hundred thousand attributes",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\"" + repeated (" a=\"\"", 100000) + "/>" },
+        { "two megabytes of attributes",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" junk=\""
+              + repeated ("x", 2 << 20) + "\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TrelvaneAudioProcessor p;
+        p.setParameter (0, 0.7f);
+        const auto before = stateOf (p);
+        const auto block = blockWithText (c.text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (p), before) << c.what;
+    }
+
+    // A few tags more than ours (a comment, one child) still restore.
+    TrelvaneAudioProcessor p;
+    const auto friendly = blockWithText (head + "<!-- saved by hand --><extra/>" + tail);
+    p.setStateInformation (friendly.getData(), (int) friendly.getSize());
+    EXPECT_EQ (p.getParameter (0), 0.25f);
+    EXPECT_EQ (p.getCurrentProgram(), 1);
+}
+// A host that sends a value that is not a number changes nothing: stored, it
+// would be saved as "nan", and that block could never be read back, so the
+// whole project would reopen at its defaults.
+TEST (SavedState, NonFiniteWritesAreIgnoredSoTheProjectStillLoads)
+{
+    TrelvaneAudioProcessor p;
+    p.setCurrentProgram (4);
+    p.setParameter (2, 0.2f);
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+    {
+        p.setParameter (1, bad);
+        p.setParameter (2, bad);
+    }
+    EXPECT_EQ (p.getParameter (1), 0.1f);
+    EXPECT_EQ (p.getParameter (2), 0.2f);
+
+    const auto saved = stateOf (p);
+    TrelvaneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.getCurrentProgram(), 4);
+    EXPECT_EQ (reopened.getParameter (2), 0.2f);
+    EXPECT_EQ (stateOf (reopened), saved);
 }
 } // namespace
 
