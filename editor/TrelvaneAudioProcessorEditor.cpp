@@ -1,6 +1,7 @@
 #include "editor/TrelvaneAudioProcessorEditor.h"
 
 #include "controls/KnobImages.h"
+#include "engine/BandSettings.h"
 #include "engine/TrelvaneAudioProcessor.h"
 
 #include <cmath>
@@ -47,6 +48,12 @@ int typeIdFromValue (double value)
     return std::abs (reciprocal) < 1.0e6 ? (int) reciprocal : 0;
 }
 
+// Peak and the two shelves are the designs that use the gain knob.
+bool typeUsesGain (int itemId)
+{
+    return itemId == 7 || itemId == 8 || itemId == 9;
+}
+
 juce::String parameterIdOf (const juce::Component& control)
 {
     return control.getProperties()["parameter"].toString();
@@ -70,7 +77,6 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     addAndMakeVisible (*contentComponent);
 
     setSize (designWidth, designHeight);
-    guiChangePending = false;
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -183,11 +189,31 @@ void TrelvaneAudioProcessorEditor::addTypeCombo (int band)
     box->addItem ("LowShelf", 8);
     box->addItem ("HighShelf", 9);
 
-    const auto parameterId = "type" + juce::String (band + 1);
-    box->getProperties().set ("parameter", parameterId);
+    box->getProperties().set ("parameter", "type" + juce::String (band + 1));
+    showType (band);
+}
 
-    const double value = eqProcessor->getParameterValue (parameterId);
-    box->setSelectedId (typeIdFromValue (value), juce::sendNotificationAsync);
+// Shows the stored type without writing it back: only a user's choice in the
+// menu writes a type. A menu whose selection differs from what the editor last
+// showed holds a user's choice whose notification is still on its way; it is
+// left for comboBoxChanged to write.
+void TrelvaneAudioProcessorEditor::showType (int band)
+{
+    auto& box = *typeCombos[band];
+    if (box.getSelectedId() != shownTypeIds[band])
+        return;
+
+    const int itemId = typeIdFromValue (eqProcessor->getParameterValue ("type" + juce::String (band + 1)));
+    shownTypeIds[band] = itemId;
+    box.setSelectedId (itemId, juce::dontSendNotification);
+    gainSliders[band]->setEnabled (typeUsesGain (itemId));
+}
+
+void TrelvaneAudioProcessorEditor::showSwitches (int band)
+{
+    // The buttons light exactly when the engine bypasses or solos the band.
+    bypassButtons[band]->setToggleState (eqProcessor->isBandBypassSet (band), juce::dontSendNotification);
+    soloButtons[band]->setToggleState (eqProcessor->isBandSoloSet (band), juce::dontSendNotification);
 }
 
 void TrelvaneAudioProcessorEditor::addButtons (int band)
@@ -203,7 +229,6 @@ void TrelvaneAudioProcessorEditor::addButtons (int band)
         contentComponent->addAndMakeVisible (button);
         button.addListener (this);
         button.getProperties().set ("parameter", parameterId);
-        button.setToggleState (eqProcessor->getParameterValue (parameterId) != 0.0f, juce::dontSendNotification);
         button.setClickingTogglesState (true);
     };
 
@@ -219,6 +244,8 @@ void TrelvaneAudioProcessorEditor::addButtons (int band)
     const int soloX = band < numBands - 1 ? bypass->getX() + bypass->getWidth() + 5
                                           : (int) (outputKnobMiddle + lastSoloOffsetInButtons * buttonWidth);
     solo->setBounds (soloX, buttonY, buttonWidth, buttonHeight);
+
+    showSwitches (band);
 }
 
 //==============================================================================
@@ -265,8 +292,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 void TrelvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* knob)
 {
-    guiChangePending = true;
-
     const int index = parameterIndexOf (*knob);
     eqProcessor->setParameterNotifyingHost (index, (float) knob->getValue());
 
@@ -277,6 +302,7 @@ void TrelvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* knob)
 
 void TrelvaneAudioProcessorEditor::sliderDragStarted (juce::Slider* knob)
 {
+    draggedKnob = knob;
     const int index = parameterIndexOf (*knob);
 
     if (index >= 0)
@@ -289,38 +315,43 @@ void TrelvaneAudioProcessorEditor::sliderDragEnded (juce::Slider* knob)
 
     if (index >= 0)
         eqProcessor->endParameterChangeGesture (index);
+
+    // Automation or a program change during the drag was not shown on this
+    // knob; now it is.
+    if (draggedKnob == knob)
+    {
+        draggedKnob = nullptr;
+        if (knob->getNumChildComponents() > 0)
+            if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
+                refreshKnob (*knob, *valueLabel, parameterIdOf (*knob));
+    }
 }
 
 void TrelvaneAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 {
-    const int itemId = box->getSelectedId();
-
-    // No item selected (a stored type that the menu does not offer): the menu
-    // has nothing to say, so the stored type stays as it is.
-    if (itemId <= 0)
+    const auto parameterId = parameterIdOf (*box);
+    const int band = parameterId.removeCharacters ("type").getIntValue() - 1;
+    if (band < 0 || band >= numBands)
         return;
 
-    guiChangePending = true;
+    // Only a user's choice reaches here: the editor shows values without
+    // notifying. The same item as shown has nothing new to write (rewriting
+    // would only replace the stored value by the item's rounded reciprocal),
+    // and no item selected has nothing to say.
+    const int itemId = box->getSelectedId();
+    if (itemId <= 0 || itemId == shownTypeIds[band])
+        return;
 
-    const auto parameterId = parameterIdOf (*box);
+    shownTypeIds[band] = itemId;
     const int index = eqProcessor->findParameterIndex (parameterId);
-
     if (index >= 0)
         eqProcessor->setParameter (index, (float) (1.0 / itemId));
 
-    const int band = parameterId.removeCharacters ("type").getIntValue();
-
-    if (band >= 1 && band <= numBands)
-    {
-        const bool typeUsesGain = itemId == 7 || itemId == 8 || itemId == 9;
-        gainSliders[band - 1]->setEnabled (typeUsesGain);
-    }
+    gainSliders[band]->setEnabled (typeUsesGain (itemId));
 }
 
 void TrelvaneAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    guiChangePending = true;
-
     const int index = parameterIndexOf (*button);
     eqProcessor->setParameterNotifyingHost (index, button->getToggleState() ? 1.0f : 0.0f);
 }
@@ -345,34 +376,32 @@ void TrelvaneAudioProcessorEditor::labelTextChanged (juce::Label* label)
 
 void TrelvaneAudioProcessorEditor::refreshKnob (juce::Slider& knob, juce::Label& label, const juce::String& parameterId)
 {
-    knob.setValue ((double) eqProcessor->getParameterValue (parameterId), juce::dontSendNotification);
+    // The knob under the user's hand is theirs until the drag ends; a knob
+    // that already shows the stored value (as the 32-bit value the parameter
+    // interface stores) keeps its own finer position.
+    const float stored = eqProcessor->getParameterValue (parameterId);
+    if (&knob == draggedKnob || (float) knob.getValue() == stored)
+        return;
+
+    knob.setValue ((double) stored, juce::dontSendNotification);
     label.setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
 }
 
+// Change messages coalesce: one may carry the editor's own write together with
+// automation or a program change. So every control that differs from its
+// stored value is refreshed, whatever caused the message.
 void TrelvaneAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! guiChangePending)
+    for (int i = 0; i < numBands; ++i)
     {
-        for (int i = 0; i < numBands; ++i)
-        {
-            const auto band = juce::String (i + 1);
+        const auto band = juce::String (i + 1);
 
-            refreshKnob (*gainSliders[i], *gainLabels[i], "gain" + band);
-            refreshKnob (*freqSliders[i], *freqLabels[i], "freq" + band);
-            refreshKnob (*widthSliders[i], *widthLabels[i], "width" + band);
-            refreshKnob (*angleSliders[i], *angleLabels[i], "angle" + band);
-
-            const double typeValue = eqProcessor->getParameterValue ("type" + band);
-            typeCombos[i]->setSelectedId (typeIdFromValue (typeValue), juce::sendNotificationAsync);
-
-            refreshKnob (*levelSliders[i], *levelLabels[i], "level" + band);
-
-            bypassButtons[i]->setToggleState (eqProcessor->getParameterValue ("bypass" + band) != 0.0f,
-                                              juce::dontSendNotification);
-            soloButtons[i]->setToggleState (eqProcessor->getParameterValue ("solo" + band) != 0.0f,
-                                            juce::dontSendNotification);
-        }
+        refreshKnob (*gainSliders[i], *gainLabels[i], "gain" + band);
+        refreshKnob (*freqSliders[i], *freqLabels[i], "freq" + band);
+        refreshKnob (*widthSliders[i], *widthLabels[i], "width" + band);
+        refreshKnob (*angleSliders[i], *angleLabels[i], "angle" + band);
+        showType (i);
+        refreshKnob (*levelSliders[i], *levelLabels[i], "level" + band);
+        showSwitches (i);
     }
-
-    guiChangePending = false;
 }

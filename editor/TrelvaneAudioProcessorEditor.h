@@ -22,8 +22,9 @@ class TrelvaneAudioProcessor;
 //
 // Controls are tied to their parameters by the component property "parameter"
 // (the parameter id); knobs also carry "index", the number of their film strip.
-// Control events write parameters; the processor's change messages refresh the
-// controls unless the change came from the editor itself (guiChangePending).
+// Control events write parameters; the processor's change messages refresh
+// every control that differs from its stored value, except the knob being
+// dragged. Refreshing never notifies, so it never writes a parameter.
 class TrelvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Slider::Listener,
                                      public juce::ComboBox::Listener,
@@ -62,6 +63,8 @@ private:
     void addTypeCombo (int band);
     void addButtons (int band);
     void refreshKnob (juce::Slider& knob, juce::Label& label, const juce::String& parameterId);
+    void showType (int band);
+    void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
 
     // Declaration order matters: members are destroyed in reverse, so the value
@@ -90,7 +93,9 @@ private:
 
     TrelvaneAudioProcessor* eqProcessor = nullptr;
     TrelvaneLookAndFeel editorLookAndFeel;
-    bool guiChangePending = false;
+    juce::Slider* draggedKnob = nullptr;
+    // The type menu item each band shows for its stored type (0: none).
+    int shownTypeIds[numBands] = {};
     std::unique_ptr<juce::Component> contentComponent;
     juce::Label versionLabel;
 

@@ -363,8 +363,7 @@ TEST_F (OpenEditor, SelectsTheMenuItemOfEveryStoredTypeAndNothingForTheAllPass)
     }
 }
 
-// A combo-box notification arrives once per band after opening; knobs and
-// buttons send none, and nothing is reported to the host.
+// Counts the notifications controls send to their listeners.
 struct NotificationCounter : public juce::Slider::Listener,
                              public juce::ComboBox::Listener,
                              public juce::Button::Listener
@@ -376,7 +375,9 @@ struct NotificationCounter : public juce::Slider::Listener,
     void buttonStateChanged (juce::Button*) override {}
 };
 
-TEST_F (OpenEditor, SendsExactlyOneTypeMenuNotificationPerBandAndNoneFromKnobsOrButtons)
+// Opening the editor only shows values: no control notifies, so no type is
+// written back (a stored 0.3 would have become 1/3).
+TEST_F (OpenEditor, SendsNoNotificationFromAnyControl)
 {
     processor.setParameter (13, (float) (1.0 / 5)); // type2: Notch
     processor.setParameter (37, (float) (1.0 / 9)); // type5: HighShelf
@@ -397,10 +398,7 @@ TEST_F (OpenEditor, SendsExactlyOneTypeMenuNotificationPerBandAndNoneFromKnobsOr
 
     deliverPendingMessages (200);
 
-    std::map<juce::String, int> expected;
-    for (int band = 1; band <= 5; ++band)
-        expected["typeCombo" + juce::String (band)] = 1;
-    EXPECT_EQ (counter.counts, expected);
+    EXPECT_TRUE (counter.counts.empty());
 
     EXPECT_TRUE (host.changes.empty());
     EXPECT_TRUE (host.gestureBegins.empty());

@@ -77,7 +77,7 @@ TEST_F (WiredEditor, EveryKnobWritesItsOwnParameter)
         }
 }
 
-TEST_F (WiredEditor, AChangeMadeByTheEditorIsNotEchoedBack)
+TEST_F (WiredEditor, AChangeMadeByTheEditorIsNotEchoedBackButOtherChangesShow)
 {
     auto& freq = knob ("freqSlider2");
     auto& width = knob ("widthSlider2");
@@ -85,19 +85,50 @@ TEST_F (WiredEditor, AChangeMadeByTheEditorIsNotEchoedBack)
 
     freq.setValue (unrepresentable, juce::sendNotificationSync);
     // A second write from elsewhere before the message arrives: change
-    // messages coalesce, and the one message is absorbed by the editor's own.
+    // messages coalesce, and the one message must still show it.
     processor.setParameter (processor.findParameterIndex ("width2"), 0.9f);
     deliverPendingMessages();
 
-    EXPECT_EQ (freq.getValue(), unrepresentable) << "the knob was refreshed from the stored float";
-    EXPECT_EQ (width.getValue(), 0.5);
+    EXPECT_EQ (freq.getValue(), unrepresentable) << "the knob already shows what is stored";
+    EXPECT_EQ (width.getValue(), (double) 0.9f);
+    EXPECT_EQ (label ("widthLabel2").getText(), width.getTextFromValue ((double) 0.9f));
     EXPECT_EQ (value ("freq2"), (float) unrepresentable);
 
-    // The next change message is not absorbed.
     processor.setParameter (processor.findParameterIndex ("width2"), 0.8f);
     deliverPendingMessages();
     EXPECT_EQ (width.getValue(), (double) 0.8f);
-    EXPECT_EQ (freq.getValue(), (double) (float) unrepresentable);
+    EXPECT_EQ (freq.getValue(), unrepresentable);
+}
+
+// A program change (or automation) arriving while the user drags one knob:
+// every other control shows the new values; the dragged knob stays under the
+// user's hand.
+TEST_F (WiredEditor, ARefreshDuringADragSkipsOnlyTheDraggedKnob)
+{
+    processor.setCurrentProgram (2);
+    processor.setParameter (processor.findParameterIndex ("gain1"), 0.9f);
+    processor.setParameter (processor.findParameterIndex ("freq3"), 0.7f);
+    processor.setParameter (processor.findParameterIndex ("type4"), 1.0f);
+    processor.setParameter (processor.findParameterIndex ("bypass5"), 1.0f);
+    processor.setCurrentProgram (0);
+    deliverPendingMessages();
+
+    auto& gain = knob ("gainSlider1");
+    auto& asListener = static_cast<juce::Slider::Listener&> (*editor);
+    asListener.sliderDragStarted (&gain);
+    gain.setValue (0.3, juce::sendNotificationSync);
+    processor.setCurrentProgram (2);
+    deliverPendingMessages();
+
+    EXPECT_EQ (gain.getValue(), 0.3) << "no feedback onto the knob being dragged";
+    EXPECT_EQ (knob ("freqSlider3").getValue(), (double) 0.7f);
+    EXPECT_EQ (combo ("typeCombo4").getSelectedId(), 1);
+    EXPECT_TRUE (button ("BP5").getToggleState());
+
+    asListener.sliderDragEnded (&gain);
+    processor.setParameter (processor.findParameterIndex ("width1"), 0.2f);
+    deliverPendingMessages();
+    EXPECT_EQ (gain.getValue(), (double) value ("gain1")) << "after the drag the knob follows again";
 }
 
 TEST_F (WiredEditor, TypeMenuWritesTheReciprocalWithoutTellingTheHostAndGatesTheGainKnob)
@@ -279,6 +310,126 @@ TEST_F (WiredEditor, SelectingAProgramShowsItsValues)
     EXPECT_EQ (combo ("typeCombo5").getText(), "BP2");
     EXPECT_FALSE (knob ("gainSlider5").isEnabled());
     EXPECT_TRUE (button ("BP2").getToggleState());
+}
+// Opening the editor shows the stored types; it writes none of them, so the
+// saved state is the same before and after.
+TEST (EditorTypeMenus, OpeningTheEditorWritesNoTypeValue)
+{
+    TrelvaneAudioProcessor processor;
+    processor.setParameter (processor.findParameterIndex ("type1"), 0.3f);
+    processor.setParameter (processor.findParameterIndex ("type3"), 0.13f);
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
+
+    {
+        TrelvaneAudioProcessorEditor editor (processor);
+        deliverPendingMessages();
+        EXPECT_EQ (control<juce::ComboBox> (editor, "typeCombo1").getSelectedId(), 3);
+        EXPECT_EQ (control<juce::ComboBox> (editor, "typeCombo3").getSelectedId(), 7);
+        EXPECT_TRUE (control<juce::Slider> (editor, "gainSlider3").isEnabled());
+        EXPECT_FALSE (control<juce::Slider> (editor, "gainSlider1").isEnabled());
+    }
+
+    processor.getStateInformation (after);
+    EXPECT_EQ (processor.getParameterValue ("type1"), 0.3f);
+    EXPECT_EQ (before, after);
+}
+
+// Automation (from the audio thread) moves a type, the editor shows it, and
+// automation moves it again before the message loop runs: the newest value
+// stays and is what the menu shows.
+TEST_F (WiredEditor, ARefreshedMenuDoesNotWriteAStaleTypeBack)
+{
+    const int type1 = processor.findParameterIndex ("type1");
+    const auto automate = [&] (float value) { std::thread ([&] { processor.setParameter (type1, value); }).join(); };
+
+    automate (0.5f);
+    editor->changeListenerCallback (&processor);
+    EXPECT_EQ (combo ("typeCombo1").getSelectedId(), 2);
+
+    automate (0.125f);
+    deliverPendingMessages (120);
+    EXPECT_EQ (value ("type1"), 0.125f);
+    EXPECT_EQ (combo ("typeCombo1").getSelectedId(), 8);
+    EXPECT_TRUE (knob ("gainSlider1").isEnabled());
+}
+
+// The buttons light exactly when the engine bypasses or solos the band.
+TEST_F (WiredEditor, ButtonsFollowTheEnginesRules)
+{
+    struct Case { float stored; bool bypassLit, soloLit; };
+    const Case cases[] = {
+        { 0.0f, false, false },
+        { 1.0f, true, true },
+        { 0.5f, true, false },
+        { 0.999f, true, false },
+        { -1.0f, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        processor.setParameter (processor.findParameterIndex ("bypass2"), c.stored);
+        processor.setParameter (processor.findParameterIndex ("solo2"), c.stored);
+        deliverPendingMessages();
+        EXPECT_EQ (button ("BP2").getToggleState(), c.bypassLit);
+        EXPECT_EQ (button ("S2").getToggleState(), c.soloLit);
+
+        TrelvaneAudioProcessorEditor reopened (processor);
+        EXPECT_EQ (control<juce::Button> (reopened, "BP2").getToggleState(), c.bypassLit);
+        EXPECT_EQ (control<juce::Button> (reopened, "S2").getToggleState(), c.soloLit);
+    }
+}
+// The menu delivers a user's choice asynchronously; a refresh that runs first
+// (automation of another knob) must neither undo the choice nor keep it from
+// being written.
+TEST_F (WiredEditor, AChoiceInTheMenuSurvivesARefreshBeforeItArrives)
+{
+    processor.setParameter (processor.findParameterIndex ("width2"), 0.3f);
+    combo ("typeCombo1").setSelectedId (8, juce::sendNotificationAsync);
+    deliverPendingMessages();
+
+    EXPECT_EQ (value ("type1"), 0.125f);
+    EXPECT_EQ (combo ("typeCombo1").getSelectedId(), 8);
+    EXPECT_EQ (knob ("widthSlider2").getValue(), (double) 0.3f);
+}
+
+// Automation of the knob being dragged shows on it once the drag ends.
+TEST_F (WiredEditor, AKnobCatchesUpWhenItsDragEnds)
+{
+    auto& gain = knob ("gainSlider3");
+    auto& asListener = static_cast<juce::Slider::Listener&> (*editor);
+    asListener.sliderDragStarted (&gain);
+    gain.setValue (0.3, juce::sendNotificationSync);
+    processor.setParameter (processor.findParameterIndex ("gain3"), 0.9f);
+    deliverPendingMessages();
+    EXPECT_EQ (gain.getValue(), 0.3);
+
+    asListener.sliderDragEnded (&gain);
+    EXPECT_EQ (gain.getValue(), (double) 0.9f);
+    EXPECT_EQ (label ("gainLabel3").getText(), gain.getTextFromValue ((double) 0.9f));
+}
+
+// The engine bypasses for any stored value that is not zero, however small;
+// the button reads the same full value.
+TEST_F (WiredEditor, ATinyBypassValueFromAStateLightsTheButton)
+{
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS bypass1=\"1e-50\" current_program=\"0\"/>");
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) text.getNumBytesAsUTF8());
+    block << text;
+    block.writeByte (0);
+    processor.setStateInformation (block.getData(), (int) block.getDataSize());
+    deliverPendingMessages();
+
+    processor.prepareToPlay (48000, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    ASSERT_TRUE (processor.getBandChain().bandBypass[0]);
+    EXPECT_TRUE (button ("BP1").getToggleState());
 }
 } // namespace
 
