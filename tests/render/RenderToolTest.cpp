@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,6 +403,39 @@ TEST_F (RenderTool, StateProgramAndSetApplyInThatOrder)
     EXPECT_SAME_AUDIO (readAudio (file ("last.wav")).samples, direct);
 }
 
+// Values beyond 0 to 1, typed on the command line or found in a state file,
+// are limited to 0 or 1 the way a host hands values over, with a note for
+// the command line; unlimited, a negative Q made the output run to infinity.
+TEST_F (RenderTool, ValuesOutsideTheRangeAreLimitedBothWays)
+{
+    makeInput ("in.wav");
+    auto r = render (folder, { "in.wav", "wild.wav", "--set", "width1=-0.2", "--set", "level2=40",
+                               "--set", "gain3=1.5" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.err.contains ("width1=-0.2 is outside 0 to 1; using 0")) << r.err;
+    EXPECT_TRUE (r.err.contains ("level2=40 is outside 0 to 1; using 1")) << r.err;
+
+    ASSERT_EQ (render (folder, { "in.wav", "limits.wav", "--set", "width1=0", "--set", "level2=1",
+                                 "--set", "gain3=1" }).exitCode, 0);
+    const auto wild = readAudio (file ("wild.wav")).samples;
+    EXPECT_SAME_AUDIO (wild, readAudio (file ("limits.wav")).samples);
+    for (int ch = 0; ch < wild.getNumChannels(); ++ch)
+        for (int i = 0; i < wild.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
+
+    // The same values in a state file.
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS width1=\"-0.2\" level2=\"40\" gain3=\"1.5\" current_program=\"0\"/>");
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) text.getNumBytesAsUTF8());
+    block << text;
+    block.writeByte (0);
+    ASSERT_TRUE (file ("wild.state").replaceWithData (block.getData(), block.getDataSize()));
+    r = render (folder, { "in.wav", "state.wav", "--state", "wild.state" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_SAME_AUDIO (readAudio (file ("state.wav")).samples, readAudio (file ("limits.wav")).samples);
+}
+
 // A state saved, restored and saved again is the same block, and repeated
 // --set of one id keeps the last value.
 TEST_F (RenderTool, SavedStateRoundTrips)
@@ -480,6 +519,16 @@ struct BadInput
 
 class RenderRefuses : public RenderTool, public testing::WithParamInterface<BadInput> {};
 
+void expectRefusal (const ToolResult& result, const juce::String& mentions)
+{
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_EQ (result.out, "");
+    EXPECT_TRUE (result.err.endsWithChar ('\n')) << result.err;
+    EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "one line: " << result.err;
+    EXPECT_GT (result.err.trim().length(), 20) << result.err;
+    EXPECT_TRUE (result.err.contains (mentions)) << "expected mention of " << mentions << " in: " << result.err;
+}
+
 TEST_P (RenderRefuses, WithOneLineAndNoOutput)
 {
     const auto& c = GetParam();
@@ -500,12 +549,7 @@ TEST_P (RenderRefuses, WithOneLineAndNoOutput)
         arguments.add (a);
     const auto result = render (folder, arguments);
 
-    EXPECT_NE (result.exitCode, 0);
-    EXPECT_EQ (result.out, "");
-    EXPECT_TRUE (result.err.endsWithChar ('\n')) << result.err;
-    EXPECT_EQ (result.err.trimEnd().indexOfChar ('\n'), -1) << "one line: " << result.err;
-    EXPECT_GT (result.err.trim().length(), 20) << result.err;
-    EXPECT_TRUE (result.err.contains (c.mentions)) << "expected mention of " << c.mentions << " in: " << result.err;
+    expectRefusal (result, c.mentions);
     EXPECT_EQ (folderListing(), before) << "a file was left behind";
     EXPECT_FALSE (file ("out.wav").exists());
 }
@@ -547,6 +591,182 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "ThreeFiles", { "in.wav", "out.wav", "more.wav" }, "too many" }),
     [] (const testing::TestParamInfo<BadInput>& param) { return std::string (param.param.name); });
 
+//==============================================================================
+// The readers make up silence for whatever a file lacks of the length its
+// header claims, so a damaged header or a cut-off download would render as
+// hundreds of megabytes of silence, or gigabytes; the tool refuses such a
+// file. Each file below starts as a good second of 16-bit stereo at 48 kHz.
+using Change = std::function<void (juce::MemoryBlock&)>;
+
+// Where a chunk starts in a RIFF (little-endian) or AIFF (big-endian) file.
+size_t findChunk (const juce::MemoryBlock& bytes, const char* id, bool bigEndian)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    for (size_t position = 12; position + 8 <= bytes.getSize();)
+    {
+        if (std::memcmp (data + position, id, 4) == 0)
+            return position;
+        const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (data + position + 4)
+                                    : juce::ByteOrder::littleEndianInt (data + position + 4);
+        position += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no " << id << " chunk";
+    return 0;
+}
+
+void put32 (juce::MemoryBlock& bytes, size_t position, juce::uint32 value, bool bigEndian)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[position + i] = (char) (juce::uint8) (value >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+Change setWavDataSize (juce::uint32 size)
+{
+    return [=] (juce::MemoryBlock& bytes) { put32 (bytes, findChunk (bytes, "data", false) + 4, size, false); };
+}
+
+// The frame count sits after the chunk's id, size and channel count.
+Change setAiffLength (juce::uint32 frames, juce::uint32 soundChunkSize)
+{
+    return [=] (juce::MemoryBlock& bytes)
+    {
+        put32 (bytes, findChunk (bytes, "COMM", true) + 10, frames, true);
+        put32 (bytes, findChunk (bytes, "SSND", true) + 4, soundChunkSize, true);
+    };
+}
+
+// The first metadata block is the stream information; its sample count is
+// the low 36 bits of its bytes 10 to 17.
+Change setFlacLength (juce::uint64 samples)
+{
+    return [=] (juce::MemoryBlock& bytes)
+    {
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        ASSERT_EQ (std::memcmp (data, "fLaC", 4), 0);
+        ASSERT_EQ (data[4] & 0x7f, 0) << "stream information first";
+        auto* field = data + 8 + 10;
+        field[3] = (juce::uint8) ((field[3] & 0xf0) | ((samples >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            field[4 + i] = (juce::uint8) (samples >> (24 - 8 * i));
+    };
+}
+
+Change cutOff (size_t bytes)
+{
+    return [=] (juce::MemoryBlock& block) { block.setSize (block.getSize() - bytes); };
+}
+
+Change cutInHalf()
+{
+    return [] (juce::MemoryBlock& block) { block.setSize (block.getSize() / 2); };
+}
+
+struct AlteredInput
+{
+    const char* name;
+    const char* fileName; // its extension gives the format
+    Change change;
+};
+
+void PrintTo (const AlteredInput& c, std::ostream* os) { *os << c.name; }
+
+class AlteredInputs : public RenderTool, public testing::WithParamInterface<AlteredInput>
+{
+protected:
+    // A good second of audio, changed.
+    void makeAlteredInput (const AlteredInput& c)
+    {
+        writeAudio (file (c.fileName), testSignal (2, 48000, 48000), 48000, 16);
+        auto bytes = loadBlock (file (c.fileName));
+        ASSERT_NO_FATAL_FAILURE (c.change (bytes));
+        ASSERT_TRUE (file (c.fileName).replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+};
+
+std::string alteredInputName (const testing::TestParamInfo<AlteredInput>& param)
+{
+    return param.param.name;
+}
+
+class RenderRefusesDamagedInput : public AlteredInputs {};
+
+TEST_P (RenderRefusesDamagedInput, ThatClaimsMoreAudioThanItHolds)
+{
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE (makeAlteredInput (c));
+    const auto before = folderListing();
+
+    const auto result = render (folder, { c.fileName, "out.wav", "--save-state", "out.state" });
+    expectRefusal (result, c.fileName);
+    EXPECT_TRUE (result.err.contains ("damaged")) << result.err;
+    EXPECT_EQ (folderListing().joinIntoString (" "), before.joinIntoString (" ")) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderRefusesDamagedInput,
+    testing::Values (
+        AlteredInput { "WavClaims600Seconds", "in.wav", setWavDataSize (600 * 48000 * 4) },
+        AlteredInput { "WavClaimsTheLargestSize", "in.wav", setWavDataSize (0xffffffff) },
+        AlteredInput { "WavCutInHalf", "in.wav", cutInHalf() },
+        AlteredInput { "WavCutInItsLastSample", "in.wav", cutOff (3) },
+        AlteredInput { "AiffClaims600Seconds", "in.aiff", setAiffLength (600 * 48000, 600 * 48000 * 4 + 8) },
+        AlteredInput { "AiffClaimsTheLargestSignedLength", "in.aiff", setAiffLength (0x7fffffff, 0xffffffff) },
+        AlteredInput { "AiffClaimsTheLargestLength", "in.aiff", setAiffLength (0xffffffff, 0xffffffff) },
+        AlteredInput { "AiffCutInHalf", "in.aiff", cutInHalf() },
+        AlteredInput { "AiffCutInItsLastSample", "in.aiff", cutOff (3) },
+        AlteredInput { "FlacClaims600Seconds", "in.flac", setFlacLength (600 * 48000) },
+        AlteredInput { "FlacClaimsTheLargestLength", "in.flac", setFlacLength ((1ull << 36) - 1) },
+        AlteredInput { "FlacCutInHalf", "in.flac", cutInHalf() },
+        AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) }),
+    alteredInputName);
+
+// Unusual files that hold all the audio their headers claim render as the
+// plain file does.
+class RenderAcceptsUnusualInput : public AlteredInputs {};
+
+TEST_P (RenderAcceptsUnusualInput, AsThePlainFile)
+{
+    const auto& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE (makeAlteredInput (c));
+    const auto plain = "plain" + file (c.fileName).getFileExtension();
+    writeAudio (file (plain), testSignal (2, 48000, 48000), 48000, 16);
+
+    auto result = render (folder, { c.fileName, "out.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    result = render (folder, { plain, "plain-out.wav" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto output = readAudio (file ("out.wav")).samples;
+    EXPECT_EQ (output.getNumSamples(), 48000);
+    EXPECT_SAME_AUDIO (output, readAudio (file ("plain-out.wav")).samples);
+}
+
+// An empty list of text information after the audio.
+void appendChunk (juce::MemoryBlock& bytes)
+{
+    bytes.append ("LIST\x04\0\0\0INFO", 12);
+    put32 (bytes, 4, (juce::uint32) bytes.getSize() - 8, false);
+}
+
+// The audio ends in half a sample frame, which the readers leave out.
+void appendHalfASample (juce::MemoryBlock& bytes)
+{
+    const auto data = findChunk (bytes, "data", false);
+    const auto size = juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + data + 4);
+    ASSERT_EQ (data + 8 + size, bytes.getSize()) << "the audio comes last";
+    bytes.append ("\x12\x34", 2);
+    put32 (bytes, data + 4, size + 2, false);
+    put32 (bytes, 4, (juce::uint32) bytes.getSize() - 8, false);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderAcceptsUnusualInput,
+    testing::Values (
+        AlteredInput { "WavWithAChunkAfterTheAudio", "in.wav", appendChunk },
+        AlteredInput { "WavEndingInHalfASample", "in.wav", appendHalfASample },
+        AlteredInput { "FlacWithoutItsLength", "in.flac", setFlacLength (0) }),
+    alteredInputName);
+
 // A failed render keeps what was at OUT before; a good one replaces it.
 TEST_F (RenderTool, FailureKeepsAnEarlierOutput)
 {
@@ -566,6 +786,201 @@ TEST_F (RenderTool, OutputMayReplaceTheInput)
     const auto input = makeInput ("song.wav", 48000, 6000);
     ASSERT_EQ (render (folder, { "song.wav", "song.wav", "--set", "gain3=0.9" }).exitCode, 0);
     EXPECT_SAME_AUDIO (readAudio (file ("song.wav")).samples, processDirectly (input, 48000, 512, setting ({ { "gain3", 0.9f } })));
+}
+
+//==============================================================================
+// The tool as a process of its own, to send signals to. Its standard error
+// goes to a file beside the scratch folder.
+class RunningTool
+{
+public:
+    RunningTool (const std::vector<std::string>& commandLine, const juce::File& errorFileToUse)
+        : errorFile (errorFileToUse)
+    {
+        std::vector<std::string> arguments (commandLine);
+        std::vector<char*> argv;
+        for (auto& a : arguments)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorFile.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        // The signals under test start at their default actions and unblocked,
+        // whatever the test runner ignores or blocks.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t defaults, noneBlocked;
+        sigemptyset (&defaults);
+        for (const int s : { SIGHUP, SIGINT, SIGPIPE, SIGTERM })
+            sigaddset (&defaults, s);
+        sigemptyset (&noneBlocked);
+        posix_spawnattr_setsigdefault (&attributes, &defaults);
+        posix_spawnattr_setsigmask (&attributes, &noneBlocked);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+        started = posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~RunningTool()
+    {
+        if (started && ! status)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+        errorFile.deleteFile();
+    }
+
+    bool hasStarted() const { return started; }
+
+    bool send (int signalNumber) const { return ::kill (pid, signalNumber) == 0; }
+
+    // The wait status once the process has ended, waiting at most `timeoutMs`.
+    std::optional<int> waitForExit (double timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (started && ! status)
+        {
+            int s = 0;
+            if (::waitpid (pid, &s, WNOHANG) == pid)
+                status = s;
+            else if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                break;
+            else
+                juce::Thread::sleep (5);
+        }
+        return status;
+    }
+
+    juce::String errors() const { return errorFile.loadFileAsString(); }
+
+private:
+    juce::File errorFile;
+    pid_t pid = -1;
+    bool started = false;
+    std::optional<int> status;
+};
+
+std::string describeWaitStatus (int status)
+{
+    if (WIFSIGNALED (status))
+        return "killed by signal " + std::to_string (WTERMSIG (status));
+    return "exited with " + std::to_string (WEXITSTATUS (status));
+}
+
+// A render long enough to stop in the middle: two minutes of audio in blocks
+// of one sample take many seconds, and the tests stop it as soon as audio
+// reaches its temporary file.
+class LongRender : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        if (HasFatalFailure())
+            return;
+
+        // One second of the test signal over and over, so as not to hold two
+        // minutes of it in memory.
+        const auto second = testSignal (2, 48000, 48000);
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("long.wav"));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        for (int i = 0; i < 120; ++i)
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples()));
+    }
+
+    std::unique_ptr<RunningTool> startRender (std::vector<std::string> commandPrefix = {})
+    {
+        auto commandLine = std::move (commandPrefix);
+        for (const auto& a : { renderTool.getFullPathName(), file ("long.wav").getFullPathName(), file ("out.wav").getFullPathName(),
+                               juce::String ("--save-state"), file ("out.state").getFullPathName(), juce::String ("--block"),
+                               juce::String ("1") })
+            commandLine.push_back (a.toStdString());
+        return std::make_unique<RunningTool> (commandLine, folder.getSiblingFile (folder.getFileName() + ".stderr"));
+    }
+
+    juce::Array<juce::File> temporaryFiles() const
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "*.partial-*", juce::File::FollowSymlinks::no);
+    }
+
+    // Waits until audio has reached the output's temporary file; false if
+    // the render ended or did not get there within a minute.
+    bool waitUntilRendering (RunningTool& tool)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000;
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            for (const auto& f : temporaryFiles())
+                if (f.getFileName().startsWith (".out.wav.partial-") && f.getSize() > 0)
+                    return true;
+            if (tool.waitForExit (5))
+                return false;
+        }
+        return false;
+    }
+
+    void expectKilledBy (RunningTool& tool, int signalNumber)
+    {
+        const auto status = tool.waitForExit (60000);
+        ASSERT_TRUE (status) << "still running a minute after the signal";
+        EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == signalNumber)
+            << describeWaitStatus (*status) << ", not by signal " << signalNumber << "; " << tool.errors();
+    }
+};
+
+// Stopped by a signal mid-render, the tool removes the temporary files of the
+// audio and of the state it was to save, and ends as killed by that signal.
+struct Interruption
+{
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo (const Interruption& c, std::ostream* os) { *os << c.name; }
+
+class RenderInterrupted : public LongRender, public testing::WithParamInterface<Interruption> {};
+
+TEST_P (RenderInterrupted, LeavesNoTemporaryFiles)
+{
+    const auto tool = startRender();
+    ASSERT_TRUE (tool->hasStarted());
+    ASSERT_TRUE (waitUntilRendering (*tool)) << tool->errors();
+    EXPECT_EQ (temporaryFiles().size(), 2) << "the audio's and the state's";
+
+    ASSERT_TRUE (tool->send (GetParam().signalNumber));
+    expectKilledBy (*tool, GetParam().signalNumber);
+    EXPECT_EQ (folderListing().joinIntoString (" "), juce::String ("long.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, RenderInterrupted,
+                          testing::Values (Interruption { "Interrupt", SIGINT }, Interruption { "Terminate", SIGTERM },
+                                           Interruption { "HangUp", SIGHUP }, Interruption { "BrokenPipe", SIGPIPE }),
+                          [] (const testing::TestParamInfo<Interruption>& param) { return std::string (param.param.name); });
+
+// Started with hang-ups ignored, as nohup starts it, the render goes on after
+// a hang-up; another signal still stops it and removes its files.
+TEST_F (LongRender, IgnoredHangUpStaysIgnored)
+{
+    const auto tool = startRender ({ "nohup" });
+    ASSERT_TRUE (tool->hasStarted());
+    ASSERT_TRUE (waitUntilRendering (*tool)) << tool->errors();
+
+    ASSERT_TRUE (tool->send (SIGHUP));
+    EXPECT_FALSE (tool->waitForExit (500)) << "ended by the hang-up";
+
+    ASSERT_TRUE (tool->send (SIGTERM));
+    expectKilledBy (*tool, SIGTERM);
+    EXPECT_EQ (folderListing().joinIntoString (" "), juce::String ("long.wav"));
 }
 
 //==============================================================================

@@ -13,11 +13,12 @@ juce::String RenderOptions::usage()
            "32-bit float WAV at the input's sample rate and channel count.\n"
            "\n"
            "  --set ID=VALUE     set a parameter by id to a normalised value, as a host sends\n"
-           "                     it (nominally 0 to 1); may be repeated. Ids, per band N = 1..5:\n"
+           "                     it (0 to 1; values beyond are limited to 0 or 1, with a\n"
+           "                     note); may be repeated. Ids, per band N = 1..5:\n"
            "                     gainN freqN widthN angleN levelN typeN bypassN soloN\n"
            "                     (angleN: 0 = left, 0.5 = middle, 1 = right; typeN = 1/k for\n"
-           "                     k = 1 LP, 2 HP, 3 BP, 4 BP2, 5 Notch, 7 Peak, 8 LowShelf,\n"
-           "                     9 HighShelf)\n"
+           "                     k = 1 LP, 2 HP, 3 BP, 4 BP2, 5 Notch, 6 all-pass, 7 Peak,\n"
+           "                     8 LowShelf, 9 HighShelf)\n"
            "  --program N        select program N (0 to 9)\n"
            "  --state FILE       restore a saved state block (as written by --save-state)\n"
            "  --save-state FILE  write the state block in effect for the render\n"
@@ -26,7 +27,8 @@ juce::String RenderOptions::usage()
            "Settings apply in this order, wherever they stand on the line: --state, then\n"
            "--program, then every --set in turn from left to right. Mono input passes\n"
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
-           "exits non-zero and leaves no output file.\n";
+           "exits non-zero and leaves no output file; an input holding less audio than\n"
+           "its header claims is refused, not padded with silence.\n";
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
@@ -74,7 +76,13 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
                 error = "value of " + id + " is not a number: \"" + valueText + "\"";
                 return std::nullopt;
             }
-            options.parameterValues.emplace_back (index, (float) *value);
+            // Limited to 0..1 the way hosts hand values over (and saved
+            // states are read); beyond that the formulas give negative Q or
+            // runaway levels.
+            const float limited = juce::jlimit (0.0f, 1.0f, (float) *value);
+            if ((double) limited != (double) (float) *value)
+                options.notes.add (id + "=" + valueText.trim() + " is outside 0 to 1; using " + juce::String (limited));
+            options.parameterValues.emplace_back (index, limited);
         }
         else if (argument == "--program")
         {

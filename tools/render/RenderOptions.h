@@ -17,6 +17,8 @@ struct RenderOptions
     std::optional<juce::File> stateToSave;
     int blockSize = 512;
     bool showHelp = false;
+    // One line each about values the tool adjusted (printed, not errors).
+    juce::StringArray notes;
 
     // Parses the arguments (without the program name). On a problem, returns
     // nothing and puts a one-line description into `error`.

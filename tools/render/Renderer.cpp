@@ -1,12 +1,16 @@
 #include "Renderer.h"
 
+#include "PendingFile.h"
 #include "engine/TrelvaneAudioProcessor.h"
 #include "host/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cstdio>
+#include <FLAC/stream_decoder.h>
+
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -16,38 +20,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 namespace
 {
 constexpr double progressThresholdSeconds = 5.0;
-
-// A file written next to its destination and moved into place on commit; if
-// never committed, it is deleted.
-class PendingFile
-{
-public:
-    explicit PendingFile (const juce::File& finalFile)
-        : destination (finalFile),
-          temporary (finalFile.getSiblingFile ("." + finalFile.getFileName() + ".partial-"
-                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())))
-    {
-    }
-
-    ~PendingFile()
-    {
-        if (! committed)
-            temporary.deleteFile();
-    }
-
-    const juce::File& file() const { return temporary; }
-
-    bool commit()
-    {
-        // rename() replaces a file in one step and refuses to replace a folder.
-        committed = std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
-        return committed;
-    }
-
-private:
-    juce::File destination, temporary;
-    bool committed = false;
-};
 
 juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
 {
@@ -68,6 +40,122 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
         processor.setParameter (index, value);
 
     return {};
+}
+
+// The readers take an input's length from its header and read silence
+// wherever the file holds less, so a damaged header or a cut-off download
+// would render as much silence as the header claims: gigabytes of it for a
+// data size of 0xFFFFFFFF. These find what the file really holds.
+
+// Samples per channel a FLAC stream holds, counted no further than
+// `claimed`. The header's count cannot be checked against the size of the
+// file, as one compressed frame can stand for thousands of samples. So the
+// decoder seeks to the last sample claimed, which reads a few frames, and
+// only if it fails is the whole stream decoded to count what it holds.
+juce::int64 flacLength (const juce::File& file, juce::int64 claimed)
+{
+    struct Decoding
+    {
+        juce::int64 sought = -1, samples = 0;
+        bool foundSought = false;
+
+        static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                     const FLAC__int32* const[], void* context)
+        {
+            auto& decoding = *static_cast<Decoding*> (context);
+            const auto first = (juce::int64) frame->header.number.sample_number;
+            decoding.samples += frame->header.blocksize;
+            decoding.foundSought = decoding.foundSought
+                                || (first <= decoding.sought && decoding.sought < first + frame->header.blocksize);
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+
+        // Required by the decoder. A frame cut off by the end of the file
+        // never reaches write(), so the count stops short of the claim.
+        static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+        void run (const juce::File& f, const std::function<void (FLAC__StreamDecoder*)>& work)
+        {
+            std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                                  &FLAC__stream_decoder_delete);
+            if (decoder != nullptr
+                && FLAC__stream_decoder_init_file (decoder.get(), f.getFullPathName().toRawUTF8(), write, nullptr, error, this)
+                       == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            {
+                work (decoder.get());
+                FLAC__stream_decoder_finish (decoder.get());
+            }
+        }
+    };
+
+    Decoding seeking;
+    seeking.sought = claimed - 1;
+    seeking.run (file, [&] (FLAC__StreamDecoder* decoder)
+    {
+        FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+        FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) seeking.sought);
+    });
+    if (seeking.foundSought)
+        return claimed;
+
+    Decoding counting;
+    counting.run (file, [] (FLAC__StreamDecoder* decoder) { FLAC__stream_decoder_process_until_end_of_stream (decoder); });
+    return counting.samples;
+}
+
+// Whole samples per channel stored in an uncompressed file, or nothing if the
+// format cannot tell where its samples start. A mapping into memory covers
+// no more than the file holds, whatever the header claims, and the reader's
+// mapped section is the part of the audio inside it.
+std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::File& file)
+{
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
+    if (mapped == nullptr || ! mapped->mapEntireFile())
+        return std::nullopt;
+    return mapped->getMappedSection().getEnd();
+}
+
+// Returns a one-line problem if the input holds less audio than its header
+// claims. A file cut short by a single sample is refused too: rendering it
+// would add silence the recording never had.
+juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                                     const juce::File& input)
+{
+    const juce::String damaged = "input is cut short or its header is damaged: ";
+    const juce::int64 claimed = reader.lengthInSamples;
+    if (claimed < 0)
+        return damaged + "the header claims a negative length: " + input.getFullPathName();
+    if (claimed == 0)
+        return {};
+
+    juce::AudioFormat* format = nullptr;
+    for (auto* f : formats)
+        if (f->getFormatName() == reader.getFormatName())
+            format = f;
+
+    std::optional<juce::int64> held;
+    if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+    {
+        held = flacLength (input, claimed);
+    }
+    else if (format != nullptr && ! format->isCompressed())
+    {
+        held = storedLength (*format, input);
+
+        // Without the start of the samples, the whole file counts as samples:
+        // that still catches a claim beyond the size of the file.
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
+        if (! held && bytesPerFrame > 0)
+            held = input.getSize() / bytesPerFrame;
+    }
+
+    if (! held || *held >= claimed)
+        return {};
+
+    const auto seconds = [&] (juce::int64 samples)
+    { return " (" + juce::String ((double) samples / reader.sampleRate, 3) + " s)"; };
+    return damaged + "the header claims " + juce::String (claimed) + " samples per channel" + seconds (claimed)
+         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + input.getFullPathName();
 }
 
 } // namespace
@@ -96,6 +184,8 @@ juce::String Renderer::run()
     if (channels > 2)
         return "input has " + juce::String (channels) + " channels; Trelvane processes mono or stereo: "
              + options.input.getFullPathName();
+    if (auto problem = checkLengthAgainstFile (formats, *reader, options.input); problem.isNotEmpty())
+        return problem;
 
     TrelvaneAudioProcessor processor;
     if (auto problem = applySettings (processor, options); problem.isNotEmpty())
@@ -109,7 +199,12 @@ juce::String Renderer::run()
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         pendingState.emplace (*options.stateToSave);
-        if (! pendingState->file().replaceWithData (block.getData(), block.getSize()))
+        // Written straight into the pending file: replaceWithData() would add
+        // a temporary file of its own, which nothing removes on an interrupt.
+        juce::FileOutputStream stream (pendingState->file());
+        const bool written = stream.openedOk() && stream.write (block.getData(), block.getSize());
+        stream.flush();
+        if (! written || stream.getStatus().failed())
             return "cannot write state file " + options.stateToSave->getFullPathName();
     }
 

@@ -1,4 +1,5 @@
 // trelvane-render: runs the Trelvane equaliser on an audio file.
+#include "PendingFile.h"
 #include "Renderer.h"
 
 #include <juce_events/juce_events.h>
@@ -25,7 +26,13 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    for (const auto& note : options->notes)
+        std::cerr << "trelvane-render: note: " << note << std::endl;
+
     juce::ScopedJuceInitialiser_GUI framework;
+    // After the framework has started, so that these handlers are the ones in
+    // place: an interrupted render leaves no temporary files behind.
+    PendingFile::removeOnTerminationSignals();
     const auto problem = Renderer (*options).run();
     if (problem.isNotEmpty())
     {

@@ -1,0 +1,117 @@
+#include "PendingFile.h"
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include <unistd.h>
+
+namespace
+{
+// Everything the signal handler reads: the paths of the pending files in
+// fixed storage, as the handler may neither allocate nor take a lock. A slot
+// is filled before its file is created and is never used for another path,
+// so the handler, which may run on any thread at any moment, never sees a
+// path half written.
+struct Slot
+{
+    char path[PATH_MAX];
+    std::atomic<bool> pending { false };
+};
+
+static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler reads these flags");
+
+// The renderer keeps at most two pending files: the audio and the state.
+Slot slots[4];
+int slotsUsed = 0; // claimed on the main thread only
+
+constexpr int terminationSignals[] = { SIGHUP, SIGINT, SIGPIPE, SIGTERM };
+
+extern "C" void removePendingFilesAndEnd (int signalNumber)
+{
+    for (auto& slot : slots)
+        if (slot.pending.load (std::memory_order_acquire))
+            ::unlink (slot.path);
+
+    // The default action is back (SA_RESETHAND) and the signal is blocked
+    // until this returns; then it ends the process, so that the parent sees
+    // "killed by signal" rather than an exit code.
+    ::raise (signalNumber);
+}
+
+int claimSlot (const juce::File& file)
+{
+    const char* path = file.getFullPathName().toRawUTF8();
+    const auto size = std::strlen (path) + 1;
+    if (size > sizeof (Slot::path))
+        return -1; // too long for the system to create anyway
+
+    const int index = slotsUsed++;
+    if (index >= (int) std::size (slots))
+    {
+        jassertfalse; // more pending files than slots: this one is not removed on a signal
+        return -1;
+    }
+
+    std::memcpy (slots[index].path, path, size);
+    slots[index].pending.store (true, std::memory_order_release);
+    return index;
+}
+
+void releaseSlot (int index)
+{
+    if (index >= 0)
+        slots[index].pending.store (false, std::memory_order_release);
+}
+
+} // namespace
+
+PendingFile::PendingFile (const juce::File& finalFile)
+    : destination (finalFile),
+      temporary (finalFile.getSiblingFile ("." + finalFile.getFileName() + ".partial-"
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()))),
+      slot (claimSlot (temporary))
+{
+}
+
+PendingFile::~PendingFile()
+{
+    if (! committed)
+        temporary.deleteFile();
+    releaseSlot (slot);
+}
+
+bool PendingFile::commit()
+{
+    // rename() replaces a file in one step and refuses to replace a folder.
+    committed = std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+
+    // Only now: a signal before the rename must still remove the file, one
+    // after it finds nothing left to remove.
+    if (committed)
+        releaseSlot (std::exchange (slot, -1));
+    return committed;
+}
+
+void PendingFile::removeOnTerminationSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = removePendingFilesAndEnd;
+    action.sa_flags = (int) SA_RESETHAND;
+    sigemptyset (&action.sa_mask);
+    for (const int signalNumber : terminationSignals)
+        sigaddset (&action.sa_mask, signalNumber);
+
+    for (const int signalNumber : terminationSignals)
+    {
+        // Started with the signal ignored (nohup, a background job of a
+        // script), the process keeps ignoring it.
+        struct sigaction current {};
+        if (sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaction (signalNumber, &action, nullptr);
+    }
+}
