@@ -11,8 +11,10 @@
 //            filter step, five independent filters side by side over the
 //            block's 2n along-axis inputs, computed beforehand.
 //
-// Every result is reported in nanoseconds per host sample (CPU time), and the
-// run ends with one summary line comparing the three at block size 512.
+// Every result of these three is reported in nanoseconds per host sample (CPU
+// time), and the run ends with one summary line comparing them at block size
+// 512. The same binary also times a refresh of the editor's map
+// (StereoMapBenchmark.cpp).
 
 #include "engine/BandChain.h"
 #include "engine/BandFilter.h"

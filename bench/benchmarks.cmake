@@ -1,9 +1,11 @@
 # The engine's benchmark: the real processor, a plain framework-based chain
-# doing the same work, and the bare filter recurrences, in one binary.
+# doing the same work, and the bare filter recurrences, in one binary; with
+# them one refresh of the editor's frequency-by-direction map.
 find_package(benchmark REQUIRED)
 
 add_executable(trelvane-bench
     ${CMAKE_CURRENT_LIST_DIR}/EngineBenchmark.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoMapBenchmark.cpp
     # The framework's DSP module, which only the plain comparison chain uses.
     # The shared-code library already holds the modules it depends on, so this
     # one translation unit is all that is compiled here.

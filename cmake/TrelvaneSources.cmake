@@ -3,7 +3,8 @@ set(TRELVANE_DSP_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/BandFilter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/PolyphaseHalfBand.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/BandSettings.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/BandChain.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/BandChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/StereoResponse.cpp)
 
 set(TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/TrelvaneAudioProcessor.cpp
