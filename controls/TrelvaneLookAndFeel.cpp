@@ -65,6 +65,11 @@ juce::Image TrelvaneLookAndFeel::findKnobStrip (int knobIndex)
     return KnobImages::getStrip (knobIndex);
 }
 
+juce::Image TrelvaneLookAndFeel::findKnobStrip2x (int knobIndex)
+{
+    return KnobImages::getStrip (knobIndex, 2);
+}
+
 void TrelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                             float sliderPosProportional, float, float, juce::Slider& slider)
 {
@@ -72,14 +77,22 @@ void TrelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     if (index < 1 || index > 25)
         return;
 
-    const auto strip = findKnobStrip (index);
+    // Above scale 1 a design-size frame would be stretched over several device
+    // pixels and blur; the strip at twice the size lands on them sharp. Should
+    // it be missing, the design-size strip still shows the knob.
+    juce::Image strip;
+    if (KnobImages::densityFor (g) > 1)
+        strip = findKnobStrip2x (index);
+    if (! strip.isValid())
+        strip = findKnobStrip (index);
     if (! strip.isValid())
         return;
 
     const int frameHeight = KnobImages::frameHeight (strip);
     const int frame = frameForPosition (sliderPosProportional);
 
-    // The frame stretched to the knob's rectangle, each axis on its own.
+    // The frame stretched to the knob's rectangle, each axis on its own, from
+    // whichever strip was found: the source rectangle is in its own pixels.
     g.drawImage (strip, x, y, width, height, 0, frame * frameHeight, strip.getWidth(), frameHeight);
 }
 

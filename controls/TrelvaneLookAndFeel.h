@@ -2,10 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor's look: knobs drawn as frames of their film strips, bare combo
-// boxes with centred text, flat rounded bypass / solo buttons coloured by
-// their state, compact popup menus, and slider text boxes made of MyLabel.
-// Everything else, colours included, is LookAndFeel_V3's.
+// The editor's look: knobs drawn as frames of their film strips (from the
+// strips at twice the size when drawn above scale 1), bare combo boxes with
+// centred text, flat rounded bypass / solo buttons coloured by their state,
+// compact popup menus, and slider text boxes made of MyLabel. Everything
+// else, colours included, is LookAndFeel_V3's.
 class TrelvaneLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
@@ -34,6 +35,10 @@ public:
 protected:
     // The film strip of the knob with this index, from the image cache.
     virtual juce::Image findKnobStrip (int knobIndex);
+
+    // The same strip at twice the width and height, used wherever the knob
+    // is drawn above scale 1 (high-density screens, enlarged windows).
+    virtual juce::Image findKnobStrip2x (int knobIndex);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrelvaneLookAndFeel)

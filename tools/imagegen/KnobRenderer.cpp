@@ -68,19 +68,23 @@ float KnobRenderer::pointerAngle (Row row, int frame)
     return -half + 2.0f * half * (float) frame / (float) (framesPerStrip - 1);
 }
 
-juce::Image KnobRenderer::renderShadow (const KnobPlacement& knob)
+juce::Image KnobRenderer::renderShadow (const KnobPlacement& knob, int density)
 {
     const auto pivot = pivotOf (knob);
     const float depth = 0.16f * pivot.radius;
-    juce::Image mask (juce::Image::ARGB, knob.frameWidth, knob.frameHeight, true, juce::SoftwareImageType());
+    const float s = (float) density;
+    juce::Image mask (juce::Image::ARGB, knob.frameWidth * density, knob.frameHeight * density, true,
+                      juce::SoftwareImageType());
     {
         juce::Graphics g (mask);
         g.setColour (juce::Colours::black.withAlpha (0.62f));
-        g.fillEllipse (pivot.cx - pivot.radius - 2.2f, pivot.cy - pivot.radius + depth + 2.0f,
-                       2.0f * pivot.radius, 2.0f * pivot.radius);
+        g.fillEllipse ((pivot.cx - pivot.radius - 2.2f) * s, (pivot.cy - pivot.radius + depth + 2.0f) * s,
+                       2.0f * pivot.radius * s, 2.0f * pivot.radius * s);
     }
-    juce::ImageConvolutionKernel blur (9);
-    blur.createGaussianBlur (2.6f);
+    // The blur is measured in design pixels, so its kernel grows with the
+    // density: 9 taps of radius 2.6 at the design size.
+    juce::ImageConvolutionKernel blur (8 * density + 1);
+    blur.createGaussianBlur (2.6f * s);
     blur.applyToImage (mask, mask, mask.getBounds());
     return mask;
 }
@@ -190,31 +194,33 @@ void KnobRenderer::paintKnob (juce::Graphics& g, const KnobPivot& pv, float angl
     }
 }
 
-juce::Image KnobRenderer::renderFrame (const KnobPlacement& knob, int frame)
+juce::Image KnobRenderer::renderFrame (const KnobPlacement& knob, int frame, int density)
 {
     const auto pivot = pivotOf (knob);
-    juce::Image big (juce::Image::ARGB, knob.frameWidth * oversampling, knob.frameHeight * oversampling, true,
+    const int factor = oversampling * density;
+    juce::Image big (juce::Image::ARGB, knob.frameWidth * factor, knob.frameHeight * factor, true,
                      juce::SoftwareImageType());
     {
         juce::Graphics g (big);
-        g.addTransform (juce::AffineTransform::scale ((float) oversampling));
+        g.addTransform (juce::AffineTransform::scale ((float) factor));
         paintKnob (g, pivot, pointerAngle (knob.row, frame), capColour (knob.row));
     }
     const auto body = Supersampler::downsample (big, oversampling);
 
-    auto result = renderShadow (knob);
+    auto result = renderShadow (knob, density);
     juce::Graphics g (result);
     g.drawImageAt (body, 0, 0);
     return result;
 }
 
-juce::Image KnobRenderer::renderStrip (const KnobPlacement& knob)
+juce::Image KnobRenderer::renderStrip (const KnobPlacement& knob, int density)
 {
-    juce::Image strip (juce::Image::ARGB, knob.frameWidth, knob.frameHeight * framesPerStrip, true,
+    const int frameHeight = knob.frameHeight * density;
+    juce::Image strip (juce::Image::ARGB, knob.frameWidth * density, frameHeight * framesPerStrip, true,
                        juce::SoftwareImageType());
     juce::Graphics g (strip);
     for (int f = 0; f < framesPerStrip; ++f)
-        g.drawImageAt (renderFrame (knob, f), 0, f * knob.frameHeight);
+        g.drawImageAt (renderFrame (knob, f, density), 0, f * frameHeight);
     return strip;
 }
 } // namespace imagegen

@@ -2,6 +2,11 @@
 // quantised to palette PNGs, plus a preview sheet that shows the finished
 // panel with every knob at its lowest, middle and highest frame.
 //
+// Every picture comes twice: at the design size in <resources>, and at twice
+// the width and height in <resources>/2x with the suffix "_2x" (the embedded
+// symbols are named after the files, so the names must differ), for screens
+// and window sizes that show more than one pixel per design pixel.
+//
 //   trelvane-imagegen --resources <dir> --work <dir> [--fonts <dir>] [--no-quantise]
 
 #include "KnobRenderer.h"
@@ -68,13 +73,16 @@ juce::String valueText (Row row, double v)
     return {};
 }
 
-// The panel as the editor shows it with every knob at one frame.
-juce::Image composePanel (const juce::Image& background, const juce::Image* strips, int frame, const juce::Font& labelFont)
+// The panel as the editor shows it with every knob at one frame, from the
+// pictures of one density, at that density.
+juce::Image composePanel (const juce::Image& background, const juce::Image* strips, int frame, const juce::Font& labelFont,
+                          int density = 1)
 {
-    juce::Image panel (juce::Image::ARGB, panelWidth, panelHeight, true);
+    juce::Image panel (juce::Image::ARGB, panelWidth * density, panelHeight * density, true);
     juce::Graphics g (panel);
     g.fillAll (juce::Colours::black);
     g.drawImageAt (background, 0, 0);
+    g.addTransform (juce::AffineTransform::scale ((float) density));
 
     const char* types[] = { "LP", "Peak", "LowShelf", "Notch", "HighShelf" };
     for (int band = 0; band < 5; ++band)
@@ -96,7 +104,8 @@ juce::Image composePanel (const juce::Image& background, const juce::Image* stri
     for (int i = 0; i < 25; ++i)
     {
         const auto& k = knobPlacements[i];
-        g.drawImage (strips[i], k.x, k.y, k.frameWidth, k.frameHeight, 0, frame * k.frameHeight, k.frameWidth, k.frameHeight);
+        g.drawImage (strips[i], k.x, k.y, k.frameWidth, k.frameHeight,
+                     0, frame * k.frameHeight * density, k.frameWidth * density, k.frameHeight * density);
         g.saveState();
         g.reduceClipRegion (k.x, k.y, k.frameWidth, k.frameHeight);
         g.setColour (juce::Colours::white);
@@ -138,23 +147,32 @@ int main (int argc, char** argv)
         raw.createDirectory();
         resources.createDirectory();
 
-        auto ship = [&] (const juce::Image& image, const juce::String& name)
+        // density 1 writes <resources>/<name>.png, density 2 <resources>/2x/<name>_2x.png.
+        auto ship = [&] (const juce::Image& image, const juce::String& name, int density)
         {
-            const auto rawFile = raw.getChildFile (name + ".png");
-            const auto outFile = resources.getChildFile (name + ".png");
+            const auto fileName = density == 1 ? name + ".png" : name + "_" + juce::String (density) + "x.png";
+            const auto folder = density == 1 ? juce::String() : juce::String (density) + "x/";
+            const auto rawFile = raw.getChildFile (folder + fileName);
+            const auto outFile = resources.getChildFile (folder + fileName);
             writePng (image, rawFile);
+            outFile.getParentDirectory().createDirectory();
             if (quantised) quantise (rawFile, outFile);
             else rawFile.copyFileTo (outFile);
-            std::cout << name << ".png " << outFile.getSize() << " bytes" << std::endl;
+            std::cout << folder << fileName << " " << outFile.getSize() << " bytes" << std::endl;
             return readPng (outFile);
         };
 
         PanelRenderer panel (fonts);
-        const auto background = ship (panel.renderBackground(), "backgroundImage");
+        const auto background = ship (panel.renderBackground(), "backgroundImage", 1);
 
         juce::Image strips[25];
         for (int i = 0; i < 25; ++i)
-            strips[i] = ship (KnobRenderer::renderStrip (knobPlacements[i]), knobPlacements[i].stripName);
+            strips[i] = ship (KnobRenderer::renderStrip (knobPlacements[i]), knobPlacements[i].stripName, 1);
+
+        const auto background2x = ship (panel.renderBackground (2), "backgroundImage", 2);
+        juce::Image strips2x[25];
+        for (int i = 0; i < 25; ++i)
+            strips2x[i] = ship (KnobRenderer::renderStrip (knobPlacements[i], 2), knobPlacements[i].stripName, 2);
 
         // Preview sheet: frames 0, 34 and 68 one below the other.
         juce::MemoryBlock labelFontData;
@@ -187,6 +205,8 @@ int main (int argc, char** argv)
             g.drawImage (middle, 0, 0, zoom.getWidth(), zoom.getHeight(), c.getX(), c.getY(), c.getWidth(), c.getHeight());
             writePng (zoom, work.getChildFile ("preview-zoom" + juce::String (i + 1) + ".png"));
         }
+        // The middle-frame panel again from the 2x pictures, at 1300 x 1086.
+        writePng (composePanel (background2x, strips2x, 34, labelFont, 2), work.getChildFile ("preview-2x.png"));
         std::cout << "preview sheet: " << work.getChildFile ("preview.png").getFullPathName() << std::endl;
     }
     catch (const std::exception& e)

@@ -242,14 +242,29 @@ void PanelRenderer::paintLogo (juce::Graphics& g) const
              juce::Justification::centred, juce::Colour (0xff3b2810).withAlpha (0.8f), 0.35f);
 }
 
-void PanelRenderer::brushTexture (juce::Image& image)
+void PanelRenderer::brushTexture (juce::Image& image, int density)
 {
     // Horizontal brushing: each line gets a slowly varying brightness and a
     // fine grain, from a fixed seed so the picture is the same every run.
+    // The brushing belongs to the metal, not to the pixel grid: it is laid out
+    // in design pixels and every density shows the same strokes, each design
+    // line covering density rows, sampled linearly along the stroke.
     juce::Random random (0x7e1a5e);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    std::vector<float> line ((size_t) image.getWidth());
-    for (int y = 0; y < image.getHeight(); ++y)
+    const int designWidth = image.getWidth() / density, designHeight = image.getHeight() / density;
+    std::vector<float> line ((size_t) designWidth);
+
+    auto strokeAt = [&line, density, designWidth] (int x)
+    {
+        if (density == 1)
+            return line[(size_t) x];
+        const float pos = juce::jlimit (0.0f, (float) (designWidth - 1), ((float) x + 0.5f) / (float) density - 0.5f);
+        const auto i = (size_t) pos;
+        const float frac = pos - (float) i;
+        return i + 1 < line.size() ? line[i] + (line[i + 1] - line[i]) * frac : line[i];
+    };
+
+    for (int y = 0; y < designHeight; ++y)
     {
         const float rowShift = (random.nextFloat() - 0.5f) * 5.0f;
         float smooth = 0.0f;
@@ -258,28 +273,31 @@ void PanelRenderer::brushTexture (juce::Image& image)
             smooth = 0.82f * smooth + 0.18f * (random.nextFloat() - 0.5f) * 14.0f;
             v = rowShift + smooth;
         }
-        for (int x = 0; x < image.getWidth(); ++x)
+        for (int row = y * density; row < (y + 1) * density; ++row)
         {
-            auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
-            const float k = line[(size_t) x];
-            auto adjust = [k] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround ((float) c + k)); };
-            if (p->getAlpha() == 255)
-                p->setARGB (255, adjust (p->getRed()), adjust (p->getGreen()), adjust (p->getBlue()));
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, row));
+                const float k = strokeAt (x);
+                auto adjust = [k] (juce::uint8 c) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround ((float) c + k)); };
+                if (p->getAlpha() == 255)
+                    p->setARGB (255, adjust (p->getRed()), adjust (p->getGreen()), adjust (p->getBlue()));
+            }
         }
     }
 }
 
-void PanelRenderer::softenOuterEdge (juce::Image& image)
+void PanelRenderer::softenOuterEdge (juce::Image& image, int density)
 {
-    // The outermost pixel ring is slightly see-through, so the panel's edge
+    // The outermost design pixel is slightly see-through, so the panel's edge
     // blends with whatever the host draws around the window.
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    const int w = image.getWidth(), h = image.getHeight();
+    const int w = image.getWidth(), h = image.getHeight(), d = density;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const bool corner = (x < 2 || x >= w - 2) && (y < 2 || y >= h - 2);
+            const bool edge = x < d || y < d || x >= w - d || y >= h - d;
+            const bool corner = (x < 2 * d || x >= w - 2 * d) && (y < 2 * d || y >= h - 2 * d);
             if (! edge && ! corner)
                 continue;
             auto* p = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
@@ -290,21 +308,23 @@ void PanelRenderer::softenOuterEdge (juce::Image& image)
         }
 }
 
-juce::Image PanelRenderer::renderBackground() const
+juce::Image PanelRenderer::renderBackground (int density) const
 {
-    juce::Image big (juce::Image::ARGB, panelWidth * oversampling, panelHeight * oversampling, true, juce::SoftwareImageType());
+    const int factor = oversampling * density;
+    juce::Image big (juce::Image::ARGB, panelWidth * factor, panelHeight * factor, true, juce::SoftwareImageType());
     {
         juce::Graphics g (big);
-        g.addTransform (juce::AffineTransform::scale ((float) oversampling));
+        g.addTransform (juce::AffineTransform::scale ((float) factor));
         paintPanel (g);
     }
     auto image = Supersampler::downsample (big, oversampling);
-    brushTexture (image);
+    big = {};   // about 50 MB at density 2, not needed beside the overlay
+    brushTexture (image, density);
 
-    juce::Image overlay (juce::Image::ARGB, panelWidth * oversampling, panelHeight * oversampling, true, juce::SoftwareImageType());
+    juce::Image overlay (juce::Image::ARGB, panelWidth * factor, panelHeight * factor, true, juce::SoftwareImageType());
     {
         juce::Graphics g (overlay);
-        g.addTransform (juce::AffineTransform::scale ((float) oversampling));
+        g.addTransform (juce::AffineTransform::scale ((float) factor));
         for (const auto& k : knobPlacements)
             paintScale (g, k);
         for (const auto& k : knobPlacements)
@@ -329,7 +349,7 @@ juce::Image PanelRenderer::renderBackground() const
         juce::Graphics g (image);
         g.drawImageAt (Supersampler::downsample (overlay, oversampling), 0, 0);
     }
-    softenOuterEdge (image);
+    softenOuterEdge (image, density);
     return image;
 }
 } // namespace imagegen

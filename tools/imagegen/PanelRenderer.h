@@ -14,7 +14,9 @@ public:
     // fontFolder holds the DejaVu fonts the lettering is set in.
     explicit PanelRenderer (const juce::File& fontFolder);
 
-    juce::Image renderBackground() const;
+    // density is the number of pixels per design pixel in each direction:
+    // 1 gives 650 x 543, 2 the same panel at 1300 x 1086.
+    juce::Image renderBackground (int density = 1) const;
 
 private:
     void paintPanel (juce::Graphics& g) const;
@@ -24,8 +26,8 @@ private:
     void paintWells (juce::Graphics& g) const;
     void paintLogo (juce::Graphics& g) const;
     void paintScrew (juce::Graphics& g, float cx, float cy, float angle) const;
-    static void brushTexture (juce::Image& image);
-    static void softenOuterEdge (juce::Image& image);
+    static void brushTexture (juce::Image& image, int density);
+    static void softenOuterEdge (juce::Image& image, int density);
 
     juce::Font font (const juce::Typeface::Ptr& face, float height) const;
 
