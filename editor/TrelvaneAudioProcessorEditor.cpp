@@ -54,6 +54,10 @@ bool typeUsesGain (int itemId)
     return itemId == 7 || itemId == 8 || itemId == 9;
 }
 
+// The map toggle sits in the bottom panel, right of the title, clear of
+// every control.
+const juce::Rectangle<int> mapToggleBounds (552, 519, 44, 16);
+
 juce::String parameterIdOf (const juce::Component& control)
 {
     return control.getProperties()["parameter"].toString();
@@ -61,9 +65,37 @@ juce::String parameterIdOf (const juce::Component& control)
 } // namespace
 
 //==============================================================================
+class TrelvaneAudioProcessorEditor::ResizeGrip : public juce::ResizableCornerComponent
+{
+public:
+    using juce::ResizableCornerComponent::ResizableCornerComponent;
+
+    void paint (juce::Graphics& g) override
+    {
+        if (isMouseOverOrDragging())
+            juce::ResizableCornerComponent::paint (g);
+    }
+
+    void mouseEnter (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseEnter (e);
+        repaint();
+    }
+
+    void mouseExit (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseExit (e);
+        repaint();
+    }
+};
+
+//==============================================================================
 TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), eqProcessor (&p)
 {
+    // Sizing during construction must not count as the user's enlargement.
+    const double keptScale = eqProcessor->editorScale;
+
     valueLabelWidth = 60;
     valueLabelHeight = 20;
     comboWidth = 57;
@@ -114,11 +146,34 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     contentComponent->addAndMakeVisible (versionLabel);
     versionLabel.setText (juce::String ("v") + JucePlugin_VersionString, juce::dontSendNotification);
 
+    mapToggle.setName ("mapToggle");
+    mapToggle.setButtonText ("MAP");
+    mapToggle.setTooltip ("Show the level of every frequency and direction in the stereo field");
+    mapToggle.setClickingTogglesState (true);
+    mapToggle.setBounds (mapToggleBounds);
+    mapToggle.onClick = [this] { setMapOpen (mapToggle.getToggleState()); };
+    contentComponent->addAndMakeVisible (mapToggle);
+
     setLookAndFeel (&editorLookAndFeel);
+
+    // Hosts may resize the window within the limits; the grip in the corner
+    // is the user's own handle for it.
+    setResizable (true, false);
+    setConstrainer (&sizeLimits);
+    resizeGrip = std::make_unique<ResizeGrip> (this, &sizeLimits);
+    addAndMakeVisible (*resizeGrip);
+    resizeGrip->setAlwaysOnTop (true);
+
+    // The map's state and the enlargement last as long as this plug-in
+    // instance, across closing and reopening the window.
+    eqProcessor->editorScale = keptScale;
+    setMapOpen (eqProcessor->editorMapOpen);
 }
 
 TrelvaneAudioProcessorEditor::~TrelvaneAudioProcessorEditor()
 {
+    // The base class keeps a pointer to the limits, which go first.
+    setConstrainer (nullptr);
     setLookAndFeel (nullptr);
     eqProcessor->removeChangeListener (this);
 }
@@ -257,21 +312,70 @@ void TrelvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
 
-    const auto background = KnobImages::getBackground();
+    // Under the content's transform, so that the picture's set is chosen by the
+    // scale it is finally drawn at.
     g.addTransform (contentComponent->getTransform());
-    g.drawImageAt (background, 0, 0);
+    KnobImages::drawBackground (g);
+}
+
+int TrelvaneAudioProcessorEditor::currentDesignHeight() const noexcept
+{
+    return designHeight + (isMapOpen() ? StereoMapPanel::panelHeight : 0);
+}
+
+void TrelvaneAudioProcessorEditor::updateSizeLimits()
+{
+    const int h = currentDesignHeight();
+    sizeLimits.setFixedAspectRatio ((double) designWidth / (double) h);
+    sizeLimits.setSizeLimits (designWidth / 2, h / 2,
+                              juce::roundToInt (designWidth * largestScale), juce::roundToInt (h * largestScale));
+}
+
+void TrelvaneAudioProcessorEditor::setMapOpen (bool shouldBeOpen)
+{
+    if (shouldBeOpen && mapPanel == nullptr)
+    {
+        mapPanel = std::make_unique<StereoMapPanel> (*eqProcessor);
+        mapPanel->setBounds (0, designHeight, designWidth, StereoMapPanel::panelHeight);
+        contentComponent->addChildComponent (*mapPanel);
+    }
+    if (mapPanel != nullptr)
+        mapPanel->setVisible (shouldBeOpen);
+
+    eqProcessor->editorMapOpen = shouldBeOpen;
+    mapToggle.setToggleState (shouldBeOpen, juce::dontSendNotification);
+    contentComponent->setSize (designWidth, currentDesignHeight());
+    updateSizeLimits();
+
+    // Our own resize keeps the enlargement as it is: rounding to whole pixels
+    // must not creep it down with every toggle.
+    const double scale = juce::jlimit (1.0, largestScale, eqProcessor->editorScale);
+    const juce::ScopedValueSetter<bool> ownSize (settingOwnSize, true);
+    setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (currentDesignHeight() * scale));
+    if (mapPanel != nullptr && shouldBeOpen)
+        mapPanel->parametersChanged();
 }
 
 void TrelvaneAudioProcessorEditor::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
+    const int designH = currentDesignHeight();
 
-    const float designScale = (w >= designWidth && h >= designHeight)
-                                  ? 1.0f
-                                  : (float) juce::jmin (w / (double) designWidth, h / (double) designHeight);
+    // Fit the design into the window: smaller windows scale it down, larger
+    // ones up to twice the design size; what is left over stays black around
+    // the centred design.
+    const float designScale = (float) juce::jmin (largestScale, juce::jmin (w / (double) designWidth, h / (double) designH));
     const float tx = ((float) w - (float) designWidth * designScale) * 0.5f;
-    const float ty = ((float) h - (float) designHeight * designScale) * 0.5f;
+    const float ty = ((float) h - (float) designH * designScale) * 0.5f;
+
+    if (resizeGrip != nullptr)
+        resizeGrip->setBounds (w - 16, h - 16, 16, 16);
+
+    // A window at least as large as the design is the user's enlargement,
+    // kept for this instance.
+    if (designScale >= 1.0f && w > 0 && h > 0 && ! settingOwnSize)
+        eqProcessor->editorScale = designScale;
 
     const auto transform = juce::AffineTransform::scale (designScale).translated (tx, ty);
 
@@ -404,4 +508,7 @@ void TrelvaneAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
         refreshKnob (*levelSliders[i], *levelLabels[i], "level" + band);
         showSwitches (i);
     }
+
+    if (mapPanel != nullptr)
+        mapPanel->parametersChanged();
 }

@@ -6,6 +6,7 @@
 #include "controls/LabelWithSlider.h"
 #include "controls/TrelvaneLookAndFeel.h"
 #include "controls/WidthSlider.h"
+#include "editor/StereoMapPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,13 @@ public:
     static constexpr int numBands = 5;
     static constexpr int designWidth = 650;
     static constexpr int designHeight = 543;
+    static constexpr double largestScale = 2.0;
+
+    // Opens or closes the map panel below the knobs; the window grows or
+    // shrinks by the panel's height (at the current enlargement).
+    void setMapOpen (bool shouldBeOpen);
+    bool isMapOpen() const noexcept { return mapPanel != nullptr && mapPanel->isVisible(); }
+    StereoMapPanel* getMapPanel() noexcept { return mapPanel.get(); }
 
     explicit TrelvaneAudioProcessorEditor (TrelvaneAudioProcessor& p);
     ~TrelvaneAudioProcessorEditor() override;
@@ -66,6 +74,8 @@ private:
     void showType (int band);
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
+    int currentDesignHeight() const noexcept;
+    void updateSizeLimits();
 
     // Declaration order matters: members are destroyed in reverse, so the value
     // labels go before their knobs and the content component before the controls.
@@ -98,6 +108,15 @@ private:
     int shownTypeIds[numBands] = {};
     std::unique_ptr<juce::Component> contentComponent;
     juce::Label versionLabel;
+    juce::TextButton mapToggle;
+    std::unique_ptr<StereoMapPanel> mapPanel;
+
+    // The user's enlargement, 100 % to 200 %, keeping the aspect ratio. The
+    // grip shows only under the mouse, so the window is otherwise unchanged.
+    class ResizeGrip;
+    juce::ComponentBoundsConstrainer sizeLimits;
+    std::unique_ptr<ResizeGrip> resizeGrip;
+    bool settingOwnSize = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrelvaneAudioProcessorEditor)
 };

@@ -1,2 +1,3 @@
 list(APPEND TRELVANE_PLUGIN_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/TrelvaneAudioProcessorEditor.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/TrelvaneAudioProcessorEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoMapPanel.cpp)

@@ -205,6 +205,11 @@ float TrelvaneAudioProcessor::getParameterDefaultValue (int index)
     return ParameterTable::isValidIndex (index) ? (float) defaultParameterValues.getValue (index) : 0.0f;
 }
 
+double TrelvaneAudioProcessor::getStoredParameterValue (int index) const
+{
+    return ParameterTable::isValidIndex (index) ? programs.getValue (index) : 0.0;
+}
+
 bool TrelvaneAudioProcessor::isBandBypassSet (int band) const
 {
     return BandSettings::bypassFlag (programs.getValue (ParameterTable::indexOf (band, ParameterTable::bypass)));

@@ -58,6 +58,14 @@ public:
     // band the way the engine reads it, from the full stored value.
     bool isBandBypassSet (int band) const;
     bool isBandSoloSet (int band) const;
+    // The stored value at index in its full 64-bit form (0 for an index
+    // outside the list), for views that must match the engine exactly.
+    double getStoredParameterValue (int index) const;
+
+    // Editor settings kept for the life of this instance (not saved): whether
+    // the map panel is open, and the user's enlargement of the window.
+    bool editorMapOpen = false;
+    double editorScale = 1.0;
     float getParameterValue (const juce::String& id) const;
 
     int getNumPrograms() override { return numPrograms; }

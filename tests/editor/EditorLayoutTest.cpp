@@ -129,7 +129,9 @@ TEST_F (OpenEditor, IsTheDesignSizeWithOneContentComponentAndTheVersionLabel)
     open();
     EXPECT_EQ (editor->getWidth(), 650);
     EXPECT_EQ (editor->getHeight(), 543);
-    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    // The content, and the corner grip that enlarges the window.
+    ASSERT_EQ (editor->getNumChildComponents(), 2);
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor->getChildComponent (1)), nullptr);
     EXPECT_EQ (content().getBounds(), juce::Rectangle<int> (0, 0, 650, 543));
     EXPECT_TRUE (content().getTransform().isIdentity());
 
@@ -199,6 +201,7 @@ TEST_F (OpenEditor, ContentChildrenAreInCreationOrderSoLaterControlsLieOnTop)
         for (auto name : { "gainSlider", "freqSlider", "widthSlider", "angleSlider", "typeCombo", "levelSlider", "BP", "S" })
             expected.add (name + juce::String (band));
     expected.add (""); // the version label has no name
+    expected.add ("mapToggle");
 
     juce::StringArray actual;
     for (auto* child : content().getChildren())

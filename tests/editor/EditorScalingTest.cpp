@@ -1,5 +1,6 @@
-// Fitting the fixed design into other window sizes: scaled down (never up),
-// centred, background and controls moved together.
+// Fitting the fixed design into other window sizes: scaled to fit (up to twice
+// the design size, the user's largest enlargement), centred, background and
+// controls moved together.
 
 #include "EditorTestSupport.h"
 
@@ -15,7 +16,7 @@ struct ScaledEditor : public ::testing::Test
     juce::Component& content() { return *editor.getChildComponent (0); }
 };
 
-TEST_F (ScaledEditor, ScalesDownNeverUpAndCentres)
+TEST_F (ScaledEditor, ScalesToFitUpToTwiceAndCentres)
 {
     struct Case
     {
@@ -26,7 +27,10 @@ TEST_F (ScaledEditor, ScalesDownNeverUpAndCentres)
     const float justBelow = (float) (542.0 / 543.0);
     const Case cases[] = {
         { 650, 543, 1.0f, 0.0f, 0.0f },
-        { 1300, 1086, 1.0f, 325.0f, 271.5f },
+        { 1300, 1086, 2.0f, 0.0f, 0.0f },
+        { 975, 815, 1.5f, 0.0f, 0.25f },
+        { 2000, 1200, 2.0f, 350.0f, 57.0f },
+        { 1300, 543, 1.0f, 325.0f, 0.0f },
         { 325, 543, 0.5f, 0.0f, 135.75f },
         { 650, 400, fitHeight, (650.0f - 650.0f * fitHeight) * 0.5f, 0.0f },
         { 650, 542, justBelow, (650.0f - 650.0f * justBelow) * 0.5f, 0.0f },
@@ -97,15 +101,13 @@ TEST_F (ScaledEditor, PaintsTheBackgroundUnderTheMovedControlsAndBlackAround)
     const auto atDesignSize = render (editor);
     ASSERT_FALSE (allBlack (atDesignSize, { 0, 0, 650, 543 })) << "the background picture is drawn";
 
-    // Twice the size in both directions, with whole-pixel offsets (325, 272):
-    // the design is shown unscaled in the middle, exactly as at design size.
-    editor.setSize (1300, 1087);
-    const auto enlarged = render (editor);
-    EXPECT_TRUE (samePixels (enlarged, { 325, 272, 650, 543 }, atDesignSize));
-    EXPECT_TRUE (allBlack (enlarged, { 0, 0, 1300, 272 }));
-    EXPECT_TRUE (allBlack (enlarged, { 0, 815, 1300, 272 }));
-    EXPECT_TRUE (allBlack (enlarged, { 0, 0, 325, 1087 }));
-    EXPECT_TRUE (allBlack (enlarged, { 975, 0, 325, 1087 }));
+    // Twice the height at the design width, a whole-pixel offset of 272: the
+    // design is shown unscaled in the middle, exactly as at design size.
+    editor.setSize (650, 1087);
+    const auto heightened = render (editor);
+    EXPECT_TRUE (samePixels (heightened, { 0, 272, 650, 543 }, atDesignSize));
+    EXPECT_TRUE (allBlack (heightened, { 0, 0, 650, 272 }));
+    EXPECT_TRUE (allBlack (heightened, { 0, 815, 650, 272 }));
 
     // Half width: a half-size design centred vertically, black above and below.
     editor.setSize (325, 543);

@@ -2,7 +2,12 @@
 trelvane_add_plugin_test(trelvane-editor-tests
     ${CMAKE_CURRENT_LIST_DIR}/EditorLayoutTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorWiringTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorScalingTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorScalingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorSharpnessTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorReferenceTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorMapTest.cpp)
+target_compile_definitions(trelvane-editor-tests PRIVATE
+    TRELVANE_EDITOR_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/reference/closed-window.png")
 
 # The built VST3 bundle in a real window: a small host loads it, opens its
 # editor under a private X server and is driven with real mouse and keys.

@@ -8,8 +8,11 @@ test host (tools/vst3host), and then, with xdotool:
      presses Return.
 It checks through the host's own view of the plug-in that both parameters
 changed (and nothing else did), that the plug-in reported the edits to the
-host, and that the screenshot region of the dragged knob changed. Screenshots
-are left in the output folder for a person to look at.
+host, and that the screenshot region of the dragged knob changed. Then:
+  3. clicks the map toggle: the window grows by the map panel,
+  4. drags band 4's handle on the map: its frequency and angle knobs follow,
+  5. drags the corner grip to enlarge the window to twice its size.
+Screenshots are left in the output folder for a person to look at.
 """
 
 import argparse
@@ -33,6 +36,14 @@ LABEL_SIZE = (60, 20)
 DRAG_PIXELS = 60
 TYPED_GAIN_DB = 6  # gain knobs span -20..+20 dB over 0..1
 
+# The map: the toggle in the bottom panel, the panel's height, and its plot
+# area inside the panel (x, y, w, h), from the editor's layout.
+MAP_TOGGLE = (552, 519, 44, 16)
+MAP_HEIGHT = 220
+MAP_PLOT = (74, 8, 518, 192)
+
+SCREEN = (1600, 1700)
+
 
 class Failure(Exception):
     pass
@@ -47,7 +58,7 @@ def find_free_display():
 
 def start_xvfb():
     number = find_free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.time() + 10
     while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
@@ -102,6 +113,11 @@ class Host:
             values[name] = float(value)
             texts[name] = " ".join(text)
 
+    def window(self):
+        self.ask("window")
+        fields = self.next_line().split()
+        return tuple(int(v) for v in fields[1:5])
+
     def events(self):
         self.ask("events")
         fields = self.next_line().split()
@@ -119,7 +135,7 @@ class Host:
 def screenshot(display, path):
     subprocess.run(["import", "-display", display, "-window", "root", path], check=True)
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    height, width = 768, 1024
+    width, height = SCREEN
     return np.frombuffer(raw, dtype=np.uint8).reshape(height, width, 3)
 
 
@@ -226,6 +242,63 @@ def main():
         print(f"freq3 {before_values['freq3']:.6f} -> {after_values['freq3']:.6f} ({after_texts['freq3']}); "
               f"gain2 {before_values['gain2']:.6f} -> {after_values['gain2']:.6f}; host events {events}; "
               f"{int(changed.sum())} knob pixels changed; screenshots in {args.out}")
+
+        # 3. Open the map.
+        tx, ty, tw, th = MAP_TOGGLE
+        xdotool(env, "mousemove", "--sync", wx + tx + tw // 2, wy + ty + th // 2)
+        time.sleep(0.2)
+        xdotool(env, "click", 1)
+        time.sleep(1.0)
+        mx, my, mw, mh = host.window()
+        if (mw, mh) != (650, 543 + MAP_HEIGHT):
+            problems.append(f"with the map open the window is {mw} x {mh}, not 650 x {543 + MAP_HEIGHT}")
+        map_open = screenshot(display, shot("5-map-open.png"))
+        if (np.abs(crop(map_open, (wx, wy, 650, 500)) - crop(after_drag, (wx, wy, 650, 500))).sum(axis=2) > 24).sum() > 2000:
+            problems.append("opening the map changed the knobs' part of the window")
+
+        # 4. Drag band 4's handle (2517 Hz, +18 deg) to 500 Hz, -36 deg.
+        def map_point(hz, degrees):
+            import math
+            px, py, pw, ph = MAP_PLOT
+            x = px + math.log(hz / 20.0) / math.log(1000.0) * pw
+            y = py + (degrees + 45.0) / 90.0 * ph
+            return int(round(wx + x)), int(round(wy + 543 + y))
+
+        before_map_values, _ = host.parameters()
+        start, end = map_point(2517.0, 18.0), map_point(500.0, -36.0)
+        xdotool(env, "mousemove", "--sync", *start)
+        time.sleep(0.3)
+        xdotool(env, "mousedown", 1)
+        for step in range(1, 11):
+            xdotool(env, "mousemove", start[0] + (end[0] - start[0]) * step // 10, start[1] + (end[1] - start[1]) * step // 10)
+            time.sleep(0.04)
+        xdotool(env, "mouseup", 1)
+        time.sleep(1.0)
+        screenshot(display, shot("6-after-handle-drag.png"))
+        map_values, map_texts = host.parameters()
+        hz4 = 16.0 * 1375.0 ** map_values["freq4"]
+        if abs(hz4 / 500.0 - 1.0) > 0.02 or abs(map_values["angle4"] - (45.0 - 36.0) / 90.0) > 0.02:
+            problems.append(f"band 4 did not follow its handle: {hz4:.0f} Hz, {map_texts['angle4']}")
+        moved = [n for n in before_map_values if n not in ("freq4", "angle4") and map_values[n] != before_map_values[n]]
+        if moved:
+            problems.append("the handle drag moved other parameters: " + ", ".join(moved))
+
+        # 5. Enlarge to 200 % with the corner grip.
+        grip = (mx + mw - 6, my + mh - 6)
+        xdotool(env, "mousemove", "--sync", *grip)
+        time.sleep(0.3)
+        xdotool(env, "mousedown", 1)
+        for step in range(1, 11):
+            xdotool(env, "mousemove", grip[0] + 700 * step // 10, grip[1] + 900 * step // 10)
+            time.sleep(0.05)
+        xdotool(env, "mouseup", 1)
+        time.sleep(1.5)
+        ex, ey, ew, eh = host.window()
+        screenshot(display, shot("7-enlarged.png"))
+        if (ew, eh) != (1300, 2 * (543 + MAP_HEIGHT)):
+            problems.append(f"the enlarged window is {ew} x {eh}, not 1300 x {2 * (543 + MAP_HEIGHT)}")
+
+        print(f"map: window {mw} x {mh}; band 4 moved to {hz4:.0f} Hz, {map_texts['angle4']}; enlarged to {ew} x {eh}")
 
         if problems:
             raise Failure("; ".join(problems))

@@ -1,0 +1,388 @@
+#include "editor/StereoMapPanel.h"
+
+#include "engine/TrelvaneAudioProcessor.h"
+#include "host/ParameterTable.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double lowestHz = 20.0, highestHz = 20000.0;
+constexpr double quarterTurn = 1.5707963267948966;
+constexpr float handleRadius = 9.0f;
+constexpr int refreshesPerSecond = 30;
+
+// One wheel notch (a delta of 50/256 in the framework's units) moves a band's
+// gain by 1 dB: 1/40 of the normalised range.
+constexpr double gainPerWheelUnit = (1.0 / 40.0) / (50.0 / 256.0);
+
+const juce::Colour panelColour (0xff17181a);
+const juce::Colour gridColour (0x40ffffff);
+const juce::Colour textColour (0xffd8d8d8);
+
+double frequencyValueOf (double hz)
+{
+    // The inverse of the stored frequency's 16 * 1375^v Hz.
+    return std::log (hz / 16.0) / std::log (1375.0);
+}
+} // namespace
+
+StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : processor (processorToShow)
+{
+    setOpaque (true);
+    setRepaintsOnMouseActivity (false);
+    startTimerHz (refreshesPerSecond);
+}
+
+StereoMapPanel::~StereoMapPanel()
+{
+    stopTimer();
+    endDrag();
+}
+
+void StereoMapPanel::endDrag()
+{
+    if (draggedBand < 0)
+        return;
+
+    // Every gesture the host was told of is ended, whatever ends the drag.
+    using namespace ParameterTable;
+    processor.endParameterChangeGesture (indexOf (draggedBand, freq));
+    processor.endParameterChangeGesture (indexOf (draggedBand, angle));
+    draggedBand = -1;
+    repaint();
+}
+
+void StereoMapPanel::visibilityChanged()
+{
+    if (! isVisible())
+        endDrag();
+}
+
+//==============================================================================
+juce::Colour StereoMapPanel::colourOfLevel (float levelDb) noexcept
+{
+    // Diverging: cuts in blue, boosts in orange, 0 dB a neutral dark grey, the
+    // colour saturating at the ends of the scale.
+    const float t = juce::jlimit (-1.0f, 1.0f, levelDb / scaleLimitDb);
+    const juce::Colour neutral (0xff3a3b3e);
+    const juce::Colour boost (0xffffa726);
+    const juce::Colour cut (0xff2f7fff);
+    return t >= 0.0f ? neutral.interpolatedWith (boost, std::sqrt (t))
+                     : neutral.interpolatedWith (cut, std::sqrt (-t));
+}
+
+float StereoMapPanel::xOfFrequency (double hz) const noexcept
+{
+    const double t = std::log (hz / lowestHz) / std::log (highestHz / lowestHz);
+    return (float) plotArea.getX() + (float) (t * plotArea.getWidth());
+}
+
+double StereoMapPanel::frequencyAtX (float x) const noexcept
+{
+    const double t = (x - (float) plotArea.getX()) / (double) juce::jmax (1, plotArea.getWidth());
+    return lowestHz * std::pow (highestHz / lowestHz, t);
+}
+
+float StereoMapPanel::yOfDirection (double phi) const noexcept
+{
+    return (float) plotArea.getY() + (float) (phi / quarterTurn * plotArea.getHeight());
+}
+
+double StereoMapPanel::directionAtY (float y) const noexcept
+{
+    const double t = (y - (float) plotArea.getY()) / (double) juce::jmax (1, plotArea.getHeight());
+    return juce::jlimit (0.0, 1.0, t) * quarterTurn;
+}
+
+//==============================================================================
+void StereoMapPanel::resized()
+{
+    auto area = getLocalBounds();
+    area.removeFromTop (8);
+    area.removeFromBottom (20);
+    area.removeFromLeft (74);
+    // The legend: a narrow bar with its dB labels to the right of it.
+    legendArea = area.removeFromRight (52).withTrimmedLeft (8).withWidth (12);
+    area.removeFromRight (6);
+    plotArea = area;
+
+    // One map sample per pixel of the plot; the buffers and the picture are
+    // made here, once per size, and only refilled afterwards.
+    const int w = juce::jmax (1, plotArea.getWidth());
+    const int h = juce::jmax (1, plotArea.getHeight());
+    frequencies.resize ((size_t) w);
+    directions.resize ((size_t) h);
+    levels.resize ((size_t) (w * h));
+    for (int x = 0; x < w; ++x)
+        frequencies[(size_t) x] = frequencyAtX ((float) plotArea.getX() + (float) x + 0.5f);
+    for (int y = 0; y < h; ++y)
+        directions[(size_t) y] = directionAtY ((float) plotArea.getY() + (float) y + 0.5f);
+    mapImage = juce::Image (juce::Image::RGB, w, h, false);
+    mapIsStale = true;
+    recompute();
+}
+
+void StereoMapPanel::timerCallback()
+{
+    refreshIfStale();
+}
+
+void StereoMapPanel::refreshIfStale()
+{
+    // A new sample rate moves the samplers' response and the frequency limit.
+    const bool rateChanged = processor.getOversampledRate() * 0.5 != shownSettings.hostRate;
+    if ((! mapIsStale && ! rateChanged) || ! isVisible())
+        return;
+    recompute();
+}
+
+void StereoMapPanel::readSettings (StereoResponse::Settings& settings) const
+{
+    using namespace ParameterTable;
+    for (int band = 0; band < StereoResponse::numBands; ++band)
+    {
+        const auto value = [&] (Field field) { return processor.getStoredParameterValue (indexOf (band, field)); };
+        auto& p = settings.bands[band];
+        p.gain = value (gain);
+        p.freq = value (freq);
+        p.width = value (width);
+        p.angle = value (angle);
+        p.level = value (level);
+        p.type = value (type);
+        settings.bypassValue[band] = value (bypass);
+        settings.soloValue[band] = value (solo);
+    }
+    settings.hostRate = processor.getOversampledRate() * 0.5;
+}
+
+void StereoMapPanel::recompute()
+{
+    mapIsStale = false;
+    readSettings (shownSettings);
+    response.set (shownSettings);
+
+    if (mapImage.isNull())
+        return;
+
+    const int w = mapImage.getWidth(), h = mapImage.getHeight();
+    response.fillMap (frequencies.data(), w, directions.data(), h, levels.data());
+
+    juce::Image::BitmapData pixels (mapImage, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels.setPixelColour (x, y, colourOfLevel (levels[(size_t) (x * h + y)]));
+
+    repaint();
+}
+
+//==============================================================================
+void StereoMapPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColour);
+    if (! mapImage.isNull())
+        g.drawImageAt (mapImage, plotArea.getX(), plotArea.getY());
+    drawGrid (g);
+    drawLegend (g);
+    drawHandles (g);
+    drawReadout (g);
+}
+
+void StereoMapPanel::drawGrid (juce::Graphics& g) const
+{
+    g.setFont (juce::Font (10.0f));
+    const float top = (float) plotArea.getY(), bottom = (float) plotArea.getBottom();
+    const float left = (float) plotArea.getX(), right = (float) plotArea.getRight();
+
+    struct Mark { double hz; const char* text; };
+    const Mark marks[] = { { 20, "20" }, { 50, "50" }, { 100, "100" }, { 200, "200" }, { 500, "500" },
+                           { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" }, { 10000, "10k" }, { 20000, "20k" } };
+    for (const auto& m : marks)
+    {
+        const float x = xOfFrequency (m.hz);
+        g.setColour (gridColour);
+        g.drawVerticalLine (juce::roundToInt (x), top, bottom);
+        g.setColour (textColour);
+        g.drawText (m.text, juce::Rectangle<float> (x - 20.0f, bottom + 3.0f, 40.0f, 12.0f), juce::Justification::centred);
+    }
+
+    struct Direction { double phi; const char* text; };
+    const Direction rows[] = { { 0.0, "-45 deg L" }, { quarterTurn * 0.5, "0.0 deg C" }, { quarterTurn, "+45 deg R" } };
+    for (const auto& r : rows)
+    {
+        const float y = yOfDirection (r.phi);
+        g.setColour (gridColour);
+        g.drawHorizontalLine (juce::roundToInt (juce::jlimit (top, bottom - 1.0f, y)), left, right);
+        g.setColour (textColour);
+        g.drawText (r.text, juce::Rectangle<float> (4.0f, y - 6.0f, left - 8.0f, 12.0f), juce::Justification::centredRight);
+    }
+}
+
+void StereoMapPanel::drawLegend (juce::Graphics& g) const
+{
+    const auto bar = legendArea.toFloat();
+    for (int y = legendArea.getY(); y < legendArea.getBottom(); ++y)
+    {
+        const float level = scaleLimitDb * (1.0f - 2.0f * (float) (y - legendArea.getY()) / (float) juce::jmax (1, legendArea.getHeight() - 1));
+        g.setColour (colourOfLevel (level));
+        g.fillRect (legendArea.getX(), y, legendArea.getWidth(), 1);
+    }
+    g.setColour (gridColour);
+    g.drawRect (bar);
+
+    g.setColour (textColour);
+    g.setFont (juce::Font (10.0f));
+    for (const float level : { 24.0f, 12.0f, 0.0f, -12.0f, -24.0f })
+    {
+        const float y = bar.getY() + (scaleLimitDb - level) / (2.0f * scaleLimitDb) * (bar.getHeight() - 1.0f);
+        const auto text = (level > 0 ? "+" : "") + juce::String ((int) level);
+        g.drawText (text, juce::Rectangle<float> (bar.getRight() + 3.0f, y - 6.0f, 26.0f, 12.0f), juce::Justification::centredLeft);
+    }
+    g.drawText ("dB", juce::Rectangle<float> (bar.getX() - 4.0f, bar.getBottom() + 3.0f, bar.getWidth() + 8.0f, 12.0f), juce::Justification::centred);
+}
+
+juce::Point<float> StereoMapPanel::handlePosition (int band) const
+{
+    const auto& p = shownSettings.bands[band];
+    const double rate = shownSettings.hostRate * 2.0;
+    double hz = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), rate);
+    if (! std::isfinite (hz))
+        hz = lowestHz;
+    const float x = juce::jlimit ((float) plotArea.getX(), (float) plotArea.getRight(), xOfFrequency (juce::jmax (1.0, hz)));
+    const float y = juce::jlimit ((float) plotArea.getY(), (float) plotArea.getBottom(),
+                                  yOfDirection (BandSettings::angleRadians (p.angle)));
+    return { x, y };
+}
+
+int StereoMapPanel::handleAt (juce::Point<float> position) const
+{
+    // The topmost handle (drawn last) wins where handles overlap.
+    for (int band = StereoResponse::numBands; --band >= 0;)
+        if (handlePosition (band).getDistanceFrom (position) <= handleRadius + 2.0f)
+            return band;
+    return -1;
+}
+
+void StereoMapPanel::drawHandles (juce::Graphics& g) const
+{
+    bool anySolo = false;
+    for (int band = 0; band < StereoResponse::numBands; ++band)
+        anySolo = anySolo || BandSettings::soloFlag (shownSettings.soloValue[band]);
+
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    for (int band = 0; band < StereoResponse::numBands; ++band)
+    {
+        const bool soloed = BandSettings::soloFlag (shownSettings.soloValue[band]);
+        const bool bypassed = BandSettings::bypassFlag (shownSettings.bypassValue[band]);
+        // A band that does not run (bypassed, or another band soloed) is dimmed.
+        const bool runs = soloed || (! bypassed && ! anySolo);
+        const float alpha = runs ? 1.0f : 0.35f;
+
+        const auto centre = handlePosition (band);
+        const auto circle = juce::Rectangle<float> (2.0f * handleRadius, 2.0f * handleRadius).withCentre (centre);
+        g.setColour (juce::Colours::white.withAlpha (alpha * (band == draggedBand ? 1.0f : 0.9f)));
+        g.fillEllipse (circle);
+        g.setColour (juce::Colours::black.withAlpha (alpha));
+        g.drawEllipse (circle, 1.0f);
+        if (soloed)
+        {
+            g.setColour (juce::Colour (0xffffe14d));
+            g.drawEllipse (circle.expanded (3.0f), 2.0f);
+        }
+        g.setColour (juce::Colours::black.withAlpha (alpha));
+        g.drawText (juce::String (band + 1), circle, juce::Justification::centred);
+    }
+}
+
+void StereoMapPanel::drawReadout (juce::Graphics& g) const
+{
+    if (! pointer || ! plotArea.toFloat().contains (*pointer))
+        return;
+
+    const double hz = frequencyAtX (pointer->x);
+    const double phi = directionAtY (pointer->y);
+    const double degrees = phi / quarterTurn * 90.0 - 45.0;
+    const double level = response.levelDb (hz, phi);
+
+    const auto hzText = hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (juce::roundToInt (hz)) + " Hz";
+    const auto text = hzText + "   " + (degrees > 0.05 ? "+" : "") + juce::String (degrees, 1) + " deg   "
+                    + (level > 0.05 ? "+" : "") + juce::String (level, 1) + " dB";
+
+    g.setFont (juce::Font (11.0f));
+    const auto box = juce::Rectangle<float> ((float) plotArea.getRight() - 200.0f, (float) plotArea.getY() + 4.0f, 196.0f, 16.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (textColour);
+    g.drawText (text, box, juce::Justification::centred);
+}
+
+//==============================================================================
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+void StereoMapPanel::mouseMove (const juce::MouseEvent& e)
+{
+    pointer = e.position;
+    setMouseCursor (handleAt (e.position) >= 0 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void StereoMapPanel::mouseExit (const juce::MouseEvent&)
+{
+    pointer.reset();
+    repaint();
+}
+
+void StereoMapPanel::mouseDown (const juce::MouseEvent& e)
+{
+    endDrag();
+    draggedBand = handleAt (e.position);
+    if (draggedBand < 0)
+        return;
+
+    using namespace ParameterTable;
+    processor.beginParameterChangeGesture (indexOf (draggedBand, freq));
+    processor.beginParameterChangeGesture (indexOf (draggedBand, angle));
+    repaint();
+}
+
+void StereoMapPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    pointer = e.position;
+    if (draggedBand < 0)
+        return;
+
+    using namespace ParameterTable;
+    const auto at = e.position;
+    const double hz = frequencyAtX (juce::jlimit ((float) plotArea.getX(), (float) plotArea.getRight(), at.x));
+    const double phi = directionAtY (at.y);
+    processor.setParameterNotifyingHost (indexOf (draggedBand, freq), (float) juce::jlimit (0.0, 1.0, frequencyValueOf (hz)));
+    processor.setParameterNotifyingHost (indexOf (draggedBand, angle), (float) juce::jlimit (0.0, 1.0, phi / quarterTurn));
+    // Recomputed by the timer, at most thirty times a second.
+    parametersChanged();
+}
+
+void StereoMapPanel::mouseUp (const juce::MouseEvent&)
+{
+    endDrag();
+}
+
+void StereoMapPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const int band = handleAt (e.position);
+    if (band < 0 || wheel.deltaY == 0.0f)
+    {
+        juce::Component::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    using namespace ParameterTable;
+    const int index = indexOf (band, gain);
+    const double current = processor.getStoredParameterValue (index);
+    const double next = juce::jlimit (0.0, 1.0, current + (wheel.isReversed ? -1.0 : 1.0) * wheel.deltaY * gainPerWheelUnit);
+    processor.beginParameterChangeGesture (index);
+    processor.setParameterNotifyingHost (index, (float) next);
+    processor.endParameterChangeGesture (index);
+    parametersChanged();
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

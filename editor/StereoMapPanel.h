@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/StereoResponse.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class TrelvaneAudioProcessor;
+
+// The frequency-by-direction map below the knobs: for every frequency (x, 20 Hz
+// to 20 kHz, logarithmic) and every direction of a source in the stereo field
+// (y, left at the top through centre to right), the level in dB a steady sine
+// panned there comes out with, as a colour. One numbered handle per band sits
+// at the band's frequency and angle; dragging it moves both, the mouse wheel
+// over it changes its gain, each as one host gesture through the parameter
+// interface the knobs use.
+//
+// The map is computed on the message thread from the stored parameter values
+// (never from the audio thread's filters), only after a change, and at most
+// thirty times a second.
+class StereoMapPanel : public juce::Component,
+                       private juce::Timer
+{
+public:
+    static constexpr int panelHeight = 220;
+
+    explicit StereoMapPanel (TrelvaneAudioProcessor& processorToShow);
+    ~StereoMapPanel() override;
+
+    // Something the map shows may have changed; it is recomputed soon.
+    void parametersChanged() noexcept { mapIsStale = true; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void visibilityChanged() override;
+
+    // Geometry of the plot, for tests and the editor: where a frequency (Hz)
+    // and a direction (radians, 0 = left, pi/2 = right) are drawn, and back.
+    juce::Rectangle<int> getPlotArea() const noexcept { return plotArea; }
+    float xOfFrequency (double hz) const noexcept;
+    float yOfDirection (double phi) const noexcept;
+    double frequencyAtX (float x) const noexcept;
+    double directionAtY (float y) const noexcept;
+
+    // The band settings the map was last computed from, and its level at a
+    // point (dB), for tests.
+    const StereoResponse& getResponse() const noexcept { return response; }
+    // Recomputes now if anything changed (what the timer does).
+    void refreshIfStale();
+
+    // Colour of a level on the map's diverging scale.
+    static juce::Colour colourOfLevel (float levelDb) noexcept;
+    static constexpr float scaleLimitDb = 24.0f;
+
+private:
+    void timerCallback() override;
+    void recompute();
+    void endDrag();
+    void readSettings (StereoResponse::Settings& settings) const;
+
+    juce::Point<float> handlePosition (int band) const;
+    int handleAt (juce::Point<float> position) const;
+    void drawGrid (juce::Graphics& g) const;
+    void drawLegend (juce::Graphics& g) const;
+    void drawHandles (juce::Graphics& g) const;
+    void drawReadout (juce::Graphics& g) const;
+
+    TrelvaneAudioProcessor& processor;
+    StereoResponse response;
+    StereoResponse::Settings shownSettings;
+    bool mapIsStale = true;
+
+    juce::Rectangle<int> plotArea, legendArea;
+    // Buffers sized with the plot, so that a refresh allocates nothing.
+    std::vector<double> frequencies, directions;
+    std::vector<float> levels;
+    juce::Image mapImage;
+
+    int draggedBand = -1;
+    std::optional<juce::Point<float>> pointer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoMapPanel)
+};
