@@ -152,7 +152,9 @@ void StereoMapPanel::readSettings (StereoResponse::Settings& settings) const
         p.type = value (type);
         settings.bypassValue[band] = value (bypass);
         settings.soloValue[band] = value (solo);
+        settings.lastDesigns[band] = processor.getLastDesignedParameters (band);
     }
+    settings.hasLastDesigns = true;
     settings.hostRate = processor.getOversampledRate() * 0.5;
 }
 
@@ -244,8 +246,8 @@ void StereoMapPanel::drawLegend (juce::Graphics& g) const
 juce::Point<float> StereoMapPanel::handlePosition (int band) const
 {
     const auto& p = shownSettings.bands[band];
-    const double rate = shownSettings.hostRate * 2.0;
-    double hz = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), rate);
+    // The limit at the rate the engine designs with (held in 32-bit).
+    double hz = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), response.getOversampledRate());
     if (! std::isfinite (hz))
         hz = lowestHz;
     const float x = juce::jlimit ((float) plotArea.getX(), (float) plotArea.getRight(), xOfFrequency (juce::jmax (1.0, hz)));

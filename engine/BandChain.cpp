@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-void BandChain::updateBand (int band, const BandParameters& p, double oversampledRate)
+bool BandChain::updateBand (int band, const BandParameters& p, double oversampledRate)
 {
     const double theta = BandSettings::angleRadians (p.angle);
     const double c = std::cos (theta);
@@ -22,10 +22,10 @@ void BandChain::updateBand (int band, const BandParameters& p, double oversample
     // A frequency value that is not a number keeps the design, as every other
     // non-finite value does; the limit is for real frequencies above it.
     if (! std::isfinite (p.freq))
-        return;
+        return false;
 
     const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
-    bandFilters[band].design (BandSettings::designIndex (p.type),
+    return bandFilters[band].design (BandSettings::designIndex (p.type),
                               frequency,
                               oversampledRate,
                               BandSettings::designQ (p.width),

@@ -15,8 +15,9 @@ public:
 
     // Recomputes band `band` (0-based) from its six stored values. Any
     // quantity that comes out non-finite keeps its previous value, and a type
-    // value without a design keeps the previous coefficients.
-    void updateBand (int band, const BandParameters& parameters, double oversampledRate);
+    // value without a design keeps the previous coefficients. Returns whether
+    // the filter took a design from these values.
+    bool updateBand (int band, const BandParameters& parameters, double oversampledRate);
 
     // Runs `count` oversampled frames in place through bands 1 to 5.
     //

@@ -62,6 +62,10 @@ void StereoResponse::set (const Settings& settings)
 
     for (int k = 0; k < numBands; ++k)
     {
+        // The engine's own last design first: values that give none then
+        // leave the band with it, as in the engine.
+        if (settings.hasLastDesigns)
+            chain.updateBand (k, settings.lastDesigns[k], oversampledRate);
         chain.updateBand (k, settings.bands[k], oversampledRate);
         chain.bandBypass[k] = BandSettings::bypassFlag (settings.bypassValue[k]);
         chain.bandSolo[k] = BandSettings::soloFlag (settings.soloValue[k]);

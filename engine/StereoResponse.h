@@ -33,6 +33,10 @@ public:
         double bypassValue[numBands] {};  // stored bypass values (engine rule: BandSettings::bypassFlag)
         double soloValue[numBands] {};    // stored solo values (BandSettings::soloFlag)
         double hostRate = 48000.0;
+        // The values each band's filter last took a design from, where known
+        // (the engine keeps that design while the current values give none).
+        bool hasLastDesigns = false;
+        BandParameters lastDesigns[numBands];
     };
 
     // Levels that come out lower than this (a response of exactly zero

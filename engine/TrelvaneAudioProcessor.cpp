@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
@@ -136,7 +137,8 @@ void TrelvaneAudioProcessor::applyParameterSnapshot()
             if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
             {
                 appliedBandParameters[(size_t) band] = parameters;
-                bands.updateBand (band, parameters, rate);
+                if (bands.updateBand (band, parameters, rate))
+                    recordDesign (band, parameters);
             }
 
             using namespace ParameterTable;
@@ -149,8 +151,49 @@ void TrelvaneAudioProcessor::applyParameterSnapshot()
         // A restore is being published right now; this block keeps the
         // settings of the last whole snapshot, at the new rate.
         for (int band = 0; band < BandChain::numBands; ++band)
-            bands.updateBand (band, appliedBandParameters[(size_t) band], rate);
+            if (bands.updateBand (band, appliedBandParameters[(size_t) band], rate))
+                recordDesign (band, appliedBandParameters[(size_t) band]);
     }
+}
+
+void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept
+{
+    auto& record = lastDesigns[(size_t) band];
+    const double values[6] = { p.gain, p.freq, p.width, p.angle, p.level, p.type };
+    const auto sequence = record.sequence.load (std::memory_order_relaxed);
+    record.sequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (size_t i = 0; i < 6; ++i)
+        record.values[i].store (values[i], std::memory_order_relaxed);
+    record.sequence.store (sequence + 2, std::memory_order_release);
+}
+
+BandParameters TrelvaneAudioProcessor::getLastDesignedParameters (int band) const
+{
+    const auto& record = lastDesigns[(size_t) band];
+    double values[6];
+    for (;;)
+    {
+        const auto before = record.sequence.load (std::memory_order_acquire);
+        if ((before & 1) == 0)
+        {
+            for (size_t i = 0; i < 6; ++i)
+                values[i] = record.values[i].load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (record.sequence.load (std::memory_order_relaxed) == before)
+                break;
+        }
+        std::this_thread::yield();
+    }
+
+    BandParameters p;
+    p.gain = values[0];
+    p.freq = values[1];
+    p.width = values[2];
+    p.angle = values[3];
+    p.level = values[4];
+    p.type = values[5];
+    return p;
 }
 
 //==============================================================================

@@ -62,6 +62,12 @@ public:
     // outside the list), for views that must match the engine exactly.
     double getStoredParameterValue (int index) const;
 
+    // The stored values of band (0-based) from which its filter last took a
+    // design. A type value without a design, or values that give no stable
+    // filter, leave the band playing that earlier design; a view of the sound
+    // needs it to show what plays. Any thread; never waits on the audio thread.
+    BandParameters getLastDesignedParameters (int band) const;
+
     // Editor settings kept for the life of this instance (not saved): whether
     // the map panel is open, and the user's enlargement of the window.
     bool editorMapOpen = false;
@@ -99,6 +105,16 @@ private:
     double appliedRate = 0.0;
 
     std::atomic<float> oversampledRate { 88200.0f };
+
+    // Written by the audio thread only, as a sequence lock per band: odd
+    // while the six values are being replaced.
+    struct DesignRecord
+    {
+        std::atomic<juce::uint32> sequence { 0 };
+        std::array<std::atomic<double>, 6> values {};
+    };
+    std::array<DesignRecord, BandChain::numBands> lastDesigns;
+    void recordDesign (int band, const BandParameters& parameters) noexcept;
 
     std::unique_ptr<PolyphaseHalfBand> upsamplerLeft, upsamplerRight, downsamplerLeft, downsamplerRight;
 

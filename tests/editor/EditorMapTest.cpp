@@ -216,6 +216,25 @@ TEST_F (MapEditor, FollowsANewSampleRate)
     deliverPendingMessages (150);
     EXPECT_EQ (panel.getResponse().getHostRate(), 22050.0);
 }
+// A type value without a design leaves the band playing its earlier design;
+// the map shows that design, whenever it is opened.
+TEST_F (MapEditor, ShowsTheDesignThatPlaysWhenTheTypeSelectsNone)
+{
+    processor.setParameter (processor.findParameterIndex ("type1"), 1.0f / 7.0f);
+    processor.setParameter (processor.findParameterIndex ("gain1"), 0.8f);
+    processor.setParameter (processor.findParameterIndex ("freq1"), (float) (std::log (1000.0 / 16.0) / std::log (1375.0)));
+    processor.setParameter (processor.findParameterIndex ("angle1"), 0.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    processor.setParameter (processor.findParameterIndex ("type1"), 0.0f);
+    processor.processBlock (buffer, midi);
+    ASSERT_NE (processor.getBandChain().bandFilters[0].b0, 1.0) << "the engine keeps the boost";
+
+    auto& panel = openMap();
+    EXPECT_NEAR (panel.getResponse().levelDb (1000.0, 0.0), 12.0, 0.3);
+}
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
