@@ -142,16 +142,10 @@ void StereoMapPanel::readSettings (StereoResponse::Settings& settings) const
     using namespace ParameterTable;
     for (int band = 0; band < StereoResponse::numBands; ++band)
     {
-        const auto value = [&] (Field field) { return processor.getStoredParameterValue (indexOf (band, field)); };
-        auto& p = settings.bands[band];
-        p.gain = value (gain);
-        p.freq = value (freq);
-        p.width = value (width);
-        p.angle = value (angle);
-        p.level = value (level);
-        p.type = value (type);
-        settings.bypassValue[band] = value (bypass);
-        settings.soloValue[band] = value (solo);
+        const auto stored = [this] (int index) { return processor.getStoredParameterValue (index); };
+        settings.bands[band] = bandParameters (band, stored);
+        settings.bypassValue[band] = stored (indexOf (band, bypass));
+        settings.soloValue[band] = stored (indexOf (band, solo));
         settings.lastDesigns[band] = processor.getLastDesignedParameters (band);
     }
     settings.hasLastDesigns = true;

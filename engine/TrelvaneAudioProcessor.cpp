@@ -13,16 +13,7 @@ namespace
 {
 BandParameters bandParametersOf (const ProgramBank::Snapshot& snapshot, int band)
 {
-    using namespace ParameterTable;
-    const auto value = [&] (Field field) { return snapshot.values[(size_t) indexOf (band, field)]; };
-    BandParameters p;
-    p.gain = value (gain);
-    p.freq = value (freq);
-    p.width = value (width);
-    p.angle = value (angle);
-    p.level = value (level);
-    p.type = value (type);
-    return p;
+    return ParameterTable::bandParameters (band, [&] (int index) { return snapshot.values[(size_t) index]; });
 }
 
 // Bit for bit, so that a value written again unchanged costs no redesign and
@@ -186,14 +177,8 @@ BandParameters TrelvaneAudioProcessor::getLastDesignedParameters (int band) cons
         std::this_thread::yield();
     }
 
-    BandParameters p;
-    p.gain = values[0];
-    p.freq = values[1];
-    p.width = values[2];
-    p.angle = values[3];
-    p.level = values[4];
-    p.type = values[5];
-    return p;
+    // The record holds the six values in field order, as band 1's are stored.
+    return ParameterTable::bandParameters (0, [&] (int field) { return values[field]; });
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BandSettings.h"
+
 #include <juce_core/juce_core.h>
 
 // The forty parameters: eight per band, band by band. A parameter's index is
@@ -22,6 +24,21 @@ namespace ParameterTable
     const juce::Identifier& id (int index);
 
     double defaultValue (int index);
+
+    // The six shaping values of band (0-based), read through valueAt (index)
+    // from whatever holds the forty values.
+    template <typename ValueAt>
+    BandParameters bandParameters (int band, ValueAt&& valueAt)
+    {
+        BandParameters p;
+        p.gain = valueAt (indexOf (band, gain));
+        p.freq = valueAt (indexOf (band, freq));
+        p.width = valueAt (indexOf (band, width));
+        p.angle = valueAt (indexOf (band, angle));
+        p.level = valueAt (indexOf (band, level));
+        p.type = valueAt (indexOf (band, type));
+        return p;
+    }
     // Bypass and solo entries start as the integer 0 rather than a float.
     bool defaultIsInteger (int index);
 }
