@@ -1,7 +1,9 @@
 // The engine's cost per host sample, side by side with two references:
 //
 //  Ours      the real processor's processBlock, 48 kHz stereo, five bands
-//            applied with settings that differ per band.
+//            applied with settings that differ per band; one row set per
+//            vector path the processor supports (Ours[avx512], Ours[avx2],
+//            Ours[sse2]).
 //  Baseline  the same chain written the plain framework way: the framework's
 //            two-times polyphase IIR oversampler around a per-frame loop in
 //            which each band rotates the pair, runs the framework's
@@ -10,6 +12,12 @@
 //  Limit     the five bands' filter recurrences alone: the same per-sample
 //            filter step, five independent filters side by side over the
 //            block's 2n along-axis inputs, computed beforehand.
+//  Peer      two other equalisers, hosted through lilv where installed: a
+//            parametric one with five bell bands and a four-section one
+//            (Lv2Peer.cpp), at the same rate and block size.
+//  Silence   ours on a loud burst followed by silence, against noise of the
+//            same length: filters whose memories decay into denormal numbers
+//            would make the silence slower.
 //
 // Every result of these three is reported in nanoseconds per host sample (CPU
 // time), and the run ends with one summary line comparing them at block size
@@ -21,6 +29,7 @@
 #include "engine/PolyphaseHalfBand.h"
 #include "engine/TrelvaneAudioProcessor.h"
 #include "host/ParameterTable.h"
+#include "Lv2Peer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -120,10 +129,15 @@ void setSampleCounter (benchmark::State& state, int blockSize)
 }
 
 //==============================================================================
-void Ours (benchmark::State& state)
+void Ours (benchmark::State& state, BandChain::VectorPath path)
 {
     const int n = (int) state.range (0);
     auto processor = makeProcessor (n);
+    if (! processor->useVectorPath (path))
+    {
+        state.SkipWithError ("this processor lacks the path");
+        return;
+    }
     juce::AudioBuffer<float> buffer (2, n);
     juce::MidiBuffer midi;
     auto& source = programme();
@@ -307,6 +321,104 @@ void Limit (benchmark::State& state)
 }
 
 //==============================================================================
+// Ours on the path the processor picks, over runs of 32 blocks of 512: a loud
+// noise burst then 31 blocks of silence, or 32 blocks of noise.
+constexpr int runBlocks = 32;
+
+void OursAfterBurst (benchmark::State& state, bool silenceAfterBurst)
+{
+    const int n = 512;
+    auto processor = makeProcessor (n);
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    std::vector<float> noise ((size_t) n * runBlocks * 2);
+    juce::uint32 seed = 777;
+    for (auto& x : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = ((float) (seed >> 8) / 16777216.0f - 0.5f) * 1.8f;
+    }
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < runBlocks; ++b)
+        {
+            const bool loud = b == 0 || ! silenceAfterBurst;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (loud)
+                    buffer.copyFrom (ch, 0, noise.data() + ((size_t) ch * runBlocks + (size_t) b) * (size_t) n, n);
+                else
+                    buffer.clear (ch, 0, n);
+            }
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
+        }
+    }
+    state.counters["samples"] = n * runBlocks;
+}
+
+//==============================================================================
+// Settings for the two peers: comparable work to our five bands.
+const std::map<std::string, float>& parametricPeerControls()
+{
+    static const std::map<std::string, float> controls = []
+    {
+        std::map<std::string, float> c { { "mode", 0.0f } }; // IIR
+        const float freq[] = { 120.0f, 450.0f, 1500.0f, 4200.0f, 11000.0f };
+        const float gain[] = { 2.0f, 0.5f, 1.6f, 0.7f, 1.3f }; // linear factors
+        const float q[] = { 0.7f, 1.2f, 2.0f, 1.0f, 0.8f };
+        for (int k = 0; k < numBands; ++k)
+        {
+            const std::string i = std::to_string (k);
+            c["ft_" + i] = 1.0f; // bell
+            c["fm_" + i] = 6.0f; // APO (direct form)
+            c["f_" + i] = freq[k];
+            c["g_" + i] = gain[k];
+            c["q_" + i] = q[k];
+        }
+        return c;
+    }();
+    return controls;
+}
+
+const std::map<std::string, float>& sectionPeerControls()
+{
+    static const std::map<std::string, float> controls {
+        { "enable", 1.0f }, { "HighPass", 0.0f }, { "LowPass", 0.0f }, { "LSsec", 0.0f }, { "HSsec", 0.0f },
+        { "sec1", 1.0f }, { "freq1", 160.0f }, { "q1", 0.7f }, { "gain1", 6.0f },
+        { "sec2", 1.0f }, { "freq2", 600.0f }, { "q2", 1.2f }, { "gain2", -6.0f },
+        { "sec3", 1.0f }, { "freq3", 2500.0f }, { "q3", 2.0f }, { "gain3", 4.0f },
+        { "sec4", 1.0f }, { "freq4", 8000.0f }, { "q4", 1.0f }, { "gain4", -3.0f },
+    };
+    return controls;
+}
+
+const char* const parametricPeerUri = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
+const char* const sectionPeerUri = "http://gareus.org/oss/lv2/fil4#stereo";
+
+void Peer (benchmark::State& state, const char* uri, const std::map<std::string, float>* controls)
+{
+    const int n = (int) state.range (0);
+    Lv2Peer peer (uri, hostRate, n, *controls);
+    if (! peer.isLoaded())
+    {
+        state.SkipWithError (peer.whyNot().c_str());
+        return;
+    }
+    juce::AudioBuffer<float> buffer (2, n);
+    auto& source = programme();
+
+    for (auto _ : state)
+    {
+        source.copyNextBlock (buffer);
+        peer.process (buffer.getReadPointer (0), buffer.getReadPointer (1), n);
+        benchmark::DoNotOptimize (peer.lastOutput (0)[n - 1]);
+    }
+    setSampleCounter (state, n);
+}
+
+//==============================================================================
 // Adds "ns/sample" to every run and to the median of repeated runs, and keeps
 // the figures for the summary line (the median where there is one).
 class PerSampleReporter : public benchmark::ConsoleReporter
@@ -370,14 +482,38 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
 
-    for (const char* name : { "Ours", "Baseline", "Limit" })
+    using Path = BandChain::VectorPath;
+    const Path paths[] = { Path::eightLanes, Path::fourLanes, Path::twoLanes };
+    auto withBlockSizes = [] (benchmark::internal::Benchmark* b)
     {
-        auto* function = std::string (name) == "Ours" ? Ours : std::string (name) == "Baseline" ? Baseline : Limit;
-        auto* b = benchmark::RegisterBenchmark (name, function);
         for (int n : blockSizes)
             b->Arg (n);
         b->Unit (benchmark::kMicrosecond);
+    };
+    for (Path path : paths)
+    {
+        const std::string name = std::string ("Ours[") + BandChain::nameOf (path) + "]";
+        if (BandChain::supports (path))
+            withBlockSizes (benchmark::RegisterBenchmark (name.c_str(), [path] (benchmark::State& s) { Ours (s, path); }));
+        else
+            std::printf ("%s skipped: this processor lacks it\n", name.c_str());
     }
+    withBlockSizes (benchmark::RegisterBenchmark ("Baseline", Baseline));
+    withBlockSizes (benchmark::RegisterBenchmark ("Limit", Limit));
+    for (const auto* peer : { "lsp", "fil4" })
+    {
+        const bool parametric = std::string (peer) == "lsp";
+        const char* uri = parametric ? parametricPeerUri : sectionPeerUri;
+        const auto* controls = parametric ? &parametricPeerControls() : &sectionPeerControls();
+        benchmark::RegisterBenchmark ((std::string ("Peer[") + peer + "]").c_str(),
+                                      [uri, controls] (benchmark::State& s) { Peer (s, uri, controls); })
+            ->Arg (512)
+            ->Unit (benchmark::kMicrosecond);
+    }
+    for (const bool silence : { true, false })
+        benchmark::RegisterBenchmark (silence ? "Ours[burst then silence]" : "Ours[noise]",
+                                      [silence] (benchmark::State& s) { OursAfterBurst (s, silence); })
+            ->Unit (benchmark::kMicrosecond);
 
     // By default every benchmark runs five times, the repetitions of all of
     // them shuffled together, and the summary takes each one's median: on a
@@ -401,11 +537,36 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const double ours512 = reporter.get ("Ours/512");
-    std::printf ("ns/sample at 512: %.2f; vs baseline: %.2f; vs limit: %.2f; block 16 vs 512: %.2f\n",
-                 ours512,
-                 ours512 / reporter.get ("Baseline/512"),
-                 ours512 / reporter.get ("Limit/512"),
-                 reporter.get ("Ours/16") / ours512);
+    // The first line is for the path this processor picks.
+    auto pathLine = [&] (Path path, const char* prefix)
+    {
+        const std::string name = std::string ("Ours[") + BandChain::nameOf (path) + "]";
+        const double at512 = reporter.get (name + "/512");
+        std::printf ("%sns/sample at 512: %.2f; vs baseline: %.2f; vs limit: %.2f; block 16 vs 512: %.2f\n",
+                     prefix,
+                     at512,
+                     at512 / reporter.get ("Baseline/512"),
+                     at512 / reporter.get ("Limit/512"),
+                     reporter.get (name + "/16") / at512);
+    };
+    pathLine (BandChain::fastestPath(), "");
+    for (Path path : paths)
+        if (BandChain::supports (path))
+            pathLine (path, (std::string ("path ") + BandChain::nameOf (path) + ": ").c_str());
+
+    const double lsp = reporter.get ("Peer[lsp]/512");
+    std::string versusPeer;
+    for (Path path : paths)
+    {
+        if (! BandChain::supports (path))
+            continue;
+        char part[64];
+        std::snprintf (part, sizeof part, "%s%.2f (%s)", versusPeer.empty() ? "" : ", ",
+                       reporter.get (std::string ("Ours[") + BandChain::nameOf (path) + "]/512") / lsp, BandChain::nameOf (path));
+        versusPeer += part;
+    }
+    std::printf ("peers at 512: lsp %.2f; fil4 %.2f; ours vs lsp: %s\n", lsp, reporter.get ("Peer[fil4]/512"), versusPeer.c_str());
+    std::printf ("silence after burst vs noise: %.2f\n",
+                 reporter.get ("Ours[burst then silence]") / reporter.get ("Ours[noise]"));
     return 0;
 }

@@ -6,6 +6,7 @@ find_package(benchmark REQUIRED)
 add_executable(trelvane-bench
     ${CMAKE_CURRENT_LIST_DIR}/EngineBenchmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StereoMapBenchmark.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lv2Peer.cpp
     # The framework's DSP module, which only the plain comparison chain uses.
     # The shared-code library already holds the modules it depends on, so this
     # one translation unit is all that is compiled here.
@@ -19,3 +20,8 @@ target_link_libraries(trelvane-bench PRIVATE benchmark::benchmark)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TRELVANE_BENCH_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
 target_link_libraries(trelvane-bench PRIVATE PkgConfig::TRELVANE_BENCH_CODECS)
+
+# The other equalisers the benchmark times are LV2 plug-ins, hosted through
+# lilv; only the benchmark links it.
+pkg_check_modules(TRELVANE_BENCH_LILV REQUIRED IMPORTED_TARGET lilv-0)
+target_link_libraries(trelvane-bench PRIVATE PkgConfig::TRELVANE_BENCH_LILV)

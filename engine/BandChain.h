@@ -13,6 +13,31 @@ class BandChain
 public:
     static constexpr int numBands = 5;
 
+    // The vector width the wavefront runs with: 64-bit lanes in 512-bit
+    // (eight lanes), 256-bit (four) or 128-bit registers (two). Each gives
+    // exactly the same bits; they differ only in speed. On x86-64 they are
+    // the AVX-512, AVX2 and SSE2 instruction sets; elsewhere only two lanes
+    // (NEON on 64-bit ARM) exist.
+    enum class VectorPath
+    {
+        twoLanes,
+        fourLanes,
+        eightLanes
+    };
+
+    static bool supports (VectorPath path);
+    // The widest path this processor supports, chosen once at start-up; every
+    // chain starts with it.
+    static VectorPath fastestPath();
+    // The instruction set's name: "avx512", "avx2", "sse2" (or "neon").
+    static const char* nameOf (VectorPath path);
+
+    // Makes this chain run `path` from its next block, if the processor
+    // supports it (returns false and changes nothing otherwise). For tests
+    // and the benchmark, which compare the paths.
+    bool useVectorPath (VectorPath path);
+    VectorPath getVectorPath() const { return vectorPath; }
+
     // Recomputes band `band` (0-based) from its six stored values. Any
     // quantity that comes out non-finite keeps its previous value, and a type
     // value without a design keeps the previous coefficients. Returns whether
@@ -45,7 +70,7 @@ public:
 
     // The same host block frame by frame through processReference, with the
     // same guarantee of finite memories afterwards; what processHostBlock
-    // does on processors without wide vector registers.
+    // does when no band is applied.
     void processHostBlockPerFrame (float* left, float* right, int numSamples,
                                    PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                    PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
@@ -69,6 +94,8 @@ public:
     bool bandSolo[numBands] = {};
 
 private:
+    VectorPath vectorPath = fastestPath();
+
     // Bit k set when band k runs this block.
     typedef unsigned AppliedBands;
     AppliedBands appliedBands() const;

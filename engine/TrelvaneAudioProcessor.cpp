@@ -108,10 +108,22 @@ void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     applyParameterSnapshot();
 
+    const auto path = requestedVectorPath.load (std::memory_order_relaxed);
+    if (path != bands.getVectorPath())
+        bands.useVectorPath (path);
+
     // Upsampling, the bands and downsampling in one pass over the block, both
     // channels side by side; the oversampled frames never reach memory. Any
     // filter or sampler memory that came out non-finite is zero afterwards.
     bands.processHostBlock (left, right, n, *upsamplerLeft, *upsamplerRight, *downsamplerLeft, *downsamplerRight);
+}
+
+bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
+{
+    if (! BandChain::supports (path))
+        return false;
+    requestedVectorPath.store (path, std::memory_order_relaxed);
+    return true;
 }
 
 void TrelvaneAudioProcessor::applyParameterSnapshot()

@@ -91,6 +91,11 @@ public:
     const BandChain& getBandChain() const { return bands; }
     float getOversampledRate() const { return oversampledRate.load(); }
 
+    // Makes the engine run with the given vector width from its next block,
+    // if the processor supports it (returns false otherwise). For tests and
+    // the benchmark, which compare the paths; safe from any thread.
+    bool useVectorPath (BandChain::VectorPath path);
+
 private:
     void storeParameter (int index, double value);
     void applyParameterSnapshot();
@@ -105,6 +110,7 @@ private:
     double appliedRate = 0.0;
 
     std::atomic<float> oversampledRate { 88200.0f };
+    std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
 
     // Written by the audio thread only, as a sequence lock per band: odd
     // while the six values are being replaced.

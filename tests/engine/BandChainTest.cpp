@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -196,12 +197,14 @@ TEST (BandChain, LowHostRateGivesStableFilters)
 // One NaN and one infinity in a host block must not leave any filter or
 // sampler memory non-finite, whichever bands run, so that the next block is
 // clean again.
-class BandChainBadSample : public testing::TestWithParam<Gating> {};
+class BandChainBadSample : public testing::TestWithParam<std::tuple<BandChain::VectorPath, Gating>> {};
 
 TEST_P (BandChainBadSample, LeavesEveryMemoryFinite)
 {
-    const auto& g = GetParam();
+    const auto& g = std::get<1> (GetParam());
     BandChain chain = makeChain();
+    if (! chain.useVectorPath (std::get<0> (GetParam())))
+        GTEST_SKIP() << "this processor lacks " << BandChain::nameOf (std::get<0> (GetParam()));
     for (int k = 0; k < BandChain::numBands; ++k)
     {
         chain.bandBypass[k] = g.bypass[k];
@@ -239,9 +242,11 @@ TEST_P (BandChainBadSample, LeavesEveryMemoryFinite)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BandChainBadSample, testing::Values (
-    Gating { "all bands", {}, {}, { 1, 1, 1, 1, 1 } },
-    Gating { "bands 1 and 4 soloed", {}, { 1, 0, 0, 1, 0 }, { 1, 0, 0, 1, 0 } },
-    Gating { "band 3 bypassed", { 0, 0, 1, 0, 0 }, {}, { 1, 1, 0, 1, 1 } },
-    Gating { "all bypassed", { 1, 1, 1, 1, 1 }, {}, {} }));
+INSTANTIATE_TEST_SUITE_P (Table, BandChainBadSample, testing::Combine (
+    testing::Values (BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes),
+    testing::Values (
+        Gating { "all bands", {}, {}, { 1, 1, 1, 1, 1 } },
+        Gating { "bands 1 and 4 soloed", {}, { 1, 0, 0, 1, 0 }, { 1, 0, 0, 1, 0 } },
+        Gating { "band 3 bypassed", { 0, 0, 1, 0, 0 }, {}, { 1, 1, 0, 1, 1 } },
+        Gating { "all bypassed", { 1, 1, 1, 1, 1 }, {}, {} })));
 } // namespace

@@ -3,16 +3,20 @@
 //    BandChain::processReference (each frame through band 1 to band 5);
 //  - BandChain::processHostBlock (samplers and bands in one pass) against
 //    upsample, processReference and downsample one after another.
-// Outputs and every filter and sampler memory afterwards must be identical.
+// Outputs and every filter and sampler memory afterwards must be identical,
+// for every vector width (instruction set) that this processor supports.
 #include "engine/BandChain.h"
 #include "engine/PolyphaseHalfBand.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -39,7 +43,15 @@ const Gating gatings[] = {
 // Short lengths, where the steps at which the bands start and finish meet
 // or overlap (the last band starts a few frames after the first), and long
 // ones with many steps in between.
-const int blockSizes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 33, 64, 255, 512, 4096 };
+const int blockSizes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 33, 64, 255, 511, 512, 4096 };
+
+const BandChain::VectorPath allPaths[] = { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes,
+                                           BandChain::VectorPath::twoLanes };
+
+// Makes `chain` run `path`; the test is skipped where the processor lacks it.
+#define USE_PATH_OR_SKIP(chain, path)                                                          \
+    if (! (chain).useVectorPath (path))                                                        \
+        GTEST_SKIP() << "this processor has no " << BandChain::nameOf (path) << " instructions"
 
 BandChain randomChain (std::mt19937& rng, double rate)
 {
@@ -115,7 +127,26 @@ size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b
     return a.size();
 }
 
-class BitExactness : public testing::TestWithParam<Gating> {};
+// As firstDifference, but any NaN matches any NaN: where two NaNs meet in an
+// operation, which one's sign and payload survive depends on the order in
+// which the compiler put the operands of a commutative operation, not on the
+// arithmetic. Every other value must match bit for bit.
+size_t firstDifferenceNaNsAlike (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (std::isnan (a[i]) && std::isnan (b[i])) && ! sameBits (&a[i], &b[i], sizeof (float)))
+            return i;
+    return a.size();
+}
+
+class BitExactness : public testing::TestWithParam<std::tuple<BandChain::VectorPath, Gating>>
+{
+protected:
+    BandChain::VectorPath path() const { return std::get<0> (GetParam()); }
+    const Gating& gating() const { return std::get<1> (GetParam()); }
+};
+
+class BitExactnessAcrossChanges : public testing::TestWithParam<BandChain::VectorPath> {};
 
 // The three stages one after another, the way the processor used to run a
 // host block: the reference that the one-pass paths must match.
@@ -137,12 +168,13 @@ void runStaged (BandChain& plain, std::vector<float>& left, std::vector<float>& 
 // size, so that memories carried from block to block are covered as well.
 TEST_P (BitExactness, LaneChainMatchesPerFrameLoop)
 {
-    const Gating& g = GetParam();
+    const Gating& g = gating();
     std::mt19937 rng (1234);
 
     for (int trial = 0; trial < 4; ++trial)
     {
         BandChain fast = randomChain (rng, trial % 2 == 0 ? 96000.0 : 88200.0);
+        USE_PATH_OR_SKIP (fast, path());
         setGating (fast, g);
         BandChain plain = fast;
 
@@ -171,12 +203,13 @@ TEST_P (BitExactness, LaneChainMatchesPerFrameLoop)
 // stages run one after another the way the processor used to.
 TEST_P (BitExactness, OnePassHostBlockMatchesStagedProcessing)
 {
-    const Gating& g = GetParam();
+    const Gating& g = gating();
     std::mt19937 rng (98765);
 
     for (int trial = 0; trial < 3; ++trial)
     {
         BandChain fast = randomChain (rng, 96000.0);
+        USE_PATH_OR_SKIP (fast, path());
         setGating (fast, g);
         BandChain plain = fast;
         BandChain perFrame = fast;
@@ -218,17 +251,73 @@ TEST_P (BitExactness, OnePassHostBlockMatchesStagedProcessing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Gatings, BitExactness, testing::ValuesIn (gatings));
+// One NaN and one infinity in a block: the one-pass path clears the
+// memories they poison in registers, the per-frame path afterwards; outputs
+// (NaN where the bad samples reach) and memories must agree bit for bit, in
+// that block and in the clean ones after it.
+TEST_P (BitExactness, NonFiniteSamplesClearedAlike)
+{
+    std::mt19937 rng (555);
+    BandChain fast = randomChain (rng, 96000.0);
+    USE_PATH_OR_SKIP (fast, path());
+    setGating (fast, gating());
+    BandChain perFrame = fast;
+    PolyphaseHalfBand upL, upR, downL, downR;
+    PolyphaseHalfBand frameUpL, frameUpR, frameDownL, frameDownR;
+
+    for (int n : { 17, 64, 512 })
+    {
+        for (int block = 0; block < 3; ++block)
+        {
+            const std::string where = std::string (gating().what) + ", block size " + std::to_string (n) + ", block " + std::to_string (block);
+            auto left = randomSignal (rng, n);
+            auto right = randomSignal (rng, n);
+            if (block == 0)
+            {
+                left[(size_t) n / 3] = std::numeric_limits<float>::quiet_NaN();
+                right[(size_t) n / 2] = std::numeric_limits<float>::infinity();
+            }
+            auto frameLeft = left, frameRight = right;
+
+            fast.processHostBlock (left.data(), right.data(), n, upL, upR, downL, downR);
+            perFrame.processHostBlockPerFrame (frameLeft.data(), frameRight.data(), n, frameUpL, frameUpR, frameDownL, frameDownR);
+
+            EXPECT_EQ (firstDifferenceNaNsAlike (left, frameLeft), left.size()) << where << ", left";
+            EXPECT_EQ (firstDifferenceNaNsAlike (right, frameRight), right.size()) << where << ", right";
+            expectSameMemories (fast, perFrame, where);
+            expectSameSampler (upL, frameUpL, where + ", upsampler left");
+            expectSameSampler (upR, frameUpR, where + ", upsampler right");
+            expectSameSampler (downL, frameDownL, where + ", downsampler left");
+            expectSameSampler (downR, frameDownR, where + ", downsampler right");
+        }
+    }
+}
+
+std::string pathName (BandChain::VectorPath path)
+{
+    return BandChain::nameOf (path);
+}
+
+INSTANTIATE_TEST_SUITE_P (PathsAndGatings, BitExactness, testing::Combine (testing::ValuesIn (allPaths), testing::ValuesIn (gatings)),
+                          [] (const testing::TestParamInfo<BitExactness::ParamType>& info)
+                          {
+                              std::string name = pathName (std::get<0> (info.param)) + "_" + std::get<1> (info.param).what;
+                              for (auto& c : name)
+                                  if (! std::isalnum ((unsigned char) c))
+                                      c = '_';
+                              return name;
+                          });
 
 // Settings that change between blocks, with random flags each time: a band
 // that was skipped resumes from its old memory in both paths alike.
-TEST (BitExactnessAcrossChanges, RandomFlagsAndSettingsPerBlock)
+TEST_P (BitExactnessAcrossChanges, RandomFlagsAndSettingsPerBlock)
 {
     std::mt19937 rng (4242);
     std::bernoulli_distribution coin (0.3);
     std::uniform_int_distribution<int> size (1, 700);
 
     BandChain fast = randomChain (rng, 96000.0);
+    USE_PATH_OR_SKIP (fast, GetParam());
     BandChain plain = fast;
     PolyphaseHalfBand upL, upR, downL, downR;
     PolyphaseHalfBand plainUpL, plainUpR, plainDownL, plainDownR;
@@ -274,6 +363,9 @@ TEST (BitExactnessAcrossChanges, RandomFlagsAndSettingsPerBlock)
         expectSameSampler (downR, plainDownR, where + ", downsampler right");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, BitExactnessAcrossChanges, testing::ValuesIn (allPaths),
+                          [] (const testing::TestParamInfo<BandChain::VectorPath>& info) { return pathName (info.param); });
 
 // The anti-denormal offset, sixteen samples at a time, against one sample at a
 // time: lengths around the vector width, and values that the offset changes
