@@ -47,8 +47,10 @@ void StereoMapPanel::endDrag()
 
     // Every gesture the host was told of is ended, whatever ends the drag.
     using namespace ParameterTable;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     processor.endParameterChangeGesture (indexOf (draggedBand, freq));
     processor.endParameterChangeGesture (indexOf (draggedBand, angle));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     draggedBand = -1;
     repaint();
 }

@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libasound2-dev libflac-dev
     xvfb xdotool imagemagick pngquant x11-utils fonts-dejavu-core python3 python3-numpy
-    locales xauth
+    locales xauth file
     # The benchmark's peers: two other equalisers, hosted through lilv.
     liblilv-dev lsp-plugins-lv2 x42-plugins
     # The DSP core's tests cross-built for 64-bit ARM and run under emulation.

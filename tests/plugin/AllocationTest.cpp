@@ -51,9 +51,14 @@ TEST (RealTime, CounterSeesAllocations)
     EXPECT_EQ (counter.count(), 1) << "the replacement is in effect";
 }
 
-TEST (RealTime, ProcessBlockDoesNotAllocateInSteadyState)
+// On every vector path this processor supports.
+class RealTimePaths : public testing::TestWithParam<BandChain::VectorPath> {};
+
+TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateInSteadyState)
 {
     TrelvaneAudioProcessor processor;
+    if (! processor.useVectorPath (GetParam()))
+        GTEST_SKIP() << "this processor lacks " << BandChain::nameOf (GetParam());
     processor.prepareToPlay (48000, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -83,7 +88,12 @@ TEST (RealTime, ProcessBlockDoesNotAllocateInSteadyState)
     });
     audioThread.join();
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (processor.getBandChain().getVectorPath(), GetParam()) << "the path in use";
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, RealTimePaths,
+                          testing::Values (BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes),
+                          [] (const testing::TestParamInfo<BandChain::VectorPath>& info) { return std::string (BandChain::nameOf (info.param)); });
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -97,6 +97,46 @@ TEST (Processing, AgreesWithIndependentModel)
     }
 }
 
+// The processor on each vector path this machine supports gives the same
+// bits as on the two-lane path (which runs everywhere), with automation
+// between blocks of every size the host may send.
+TEST (Processing, EveryVectorPathGivesTheSameBits)
+{
+    using Path = BandChain::VectorPath;
+    for (Path path : { Path::eightLanes, Path::fourLanes })
+    {
+        TrelvaneAudioProcessor wide, narrow;
+        if (! wide.useVectorPath (path))
+            continue;
+        ASSERT_TRUE (narrow.useVectorPath (Path::twoLanes));
+        const auto settings = randomSettings (77);
+        for (auto* p : { &wide, &narrow })
+        {
+            for (int i = 0; i < 40; ++i)
+                p->setParameter (i, (float) settings.values[i]);
+            p->prepareToPlay (48000.0, 4096);
+        }
+
+        std::mt19937 random (5);
+        int blockNumber = 0;
+        for (int n : { 1, 2, 3, 15, 16, 17, 64, 511, 512, 4096, 100, 7 })
+        {
+            const int parameter = (int) (random() % 40);
+            const float value = (float) (random() % 1000) / 1000.0f;
+            wide.setParameter (parameter, value);
+            narrow.setParameter (parameter, value);
+            auto a = noise (2, n, 900 + (unsigned) blockNumber++);
+            auto b = a;
+            wide.processBlock (a, noMidi);
+            narrow.processBlock (b, noMidi);
+            ASSERT_TRUE (identical (a, b, 0) && identical (a, b, 1))
+                << BandChain::nameOf (path) << ", block of " << n << " after parameter " << parameter << " = " << value;
+        }
+        EXPECT_EQ (wide.getBandChain().getVectorPath(), path);
+        EXPECT_EQ (narrow.getBandChain().getVectorPath(), Path::twoLanes);
+    }
+}
+
 TEST (Processing, MonoBlockIsUntouchedAndAdvancesNothing)
 {
     TrelvaneAudioProcessor p, q;
