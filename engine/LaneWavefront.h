@@ -58,14 +58,18 @@ TRELVANE_INLINE void forEach (F&& f)
 }
 
 // How many frames each band runs behind the band before it, for a wavefront
-// whose last lane is `last`. A band reads, at step t, what the band before it
-// produced at step t - lag; one band's step (rotation, filter, rotation back
-// and lane shift) takes about three steps' time on the processor, so with a
-// lag of three the bands' filter recurrences, not the hand-over between
-// bands, set the pace. The host-block loop needs an even number of fill steps
-// (lag * last), so with an even number of bands the lag is four.
-template <int last>
-constexpr int lagFor = last % 2 == 0 ? 3 : 4;
+// of N lanes whose last lane is `last`. A band reads, at step t, what the
+// band before it produced at step t - lag. With eight lanes in one register
+// one band's step (rotation, filter, rotation back and lane shift) takes
+// about three steps' time on the processor, so with a lag of three the
+// bands' filter recurrences, not the hand-over between bands, set the pace;
+// the host-block loop needs an even number of fill steps (lag * last), so
+// with an even number of bands the lag is four. With narrower vectors each
+// step does the work of two or three registers, so a lag of two already
+// covers the hand-over, and the shorter fill and drain measured faster on
+// short blocks and no slower on long ones.
+template <int N, int last>
+constexpr int lagFor = N < 8 ? 2 : (last % 2 == 0 ? 3 : 4);
 
 // The registers needed for lanes 0 .. last.
 template <int N, int last>
@@ -300,7 +304,7 @@ template <int N, int last, bool orthogonalKept>
 TRELVANE_INLINE void runFrames (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int frames)
 {
     constexpr int R = registersFor<N, last>;
-    constexpr int lag = lagFor<last>;
+    constexpr int lag = lagFor<N, last>;
     typedef typename LaneVectors<N>::Lanes Lanes;
     History<N, R, lag> h;
     LaneMemories<N, R> memories (w);
@@ -441,7 +445,7 @@ template <int N, int last, bool orthogonalKept>
 TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int n, const Samplers& samplers)
 {
     constexpr int R = registersFor<N, last>;
-    constexpr int lag = lagFor<last>;
+    constexpr int lag = lagFor<N, last>;
     static_assert (lag * last % 2 == 0, "an even fill keeps every frame pair on one host sample");
     // Whole host samples whose steps take every history entry equally often.
     constexpr int groupLength = lag % 2 == 0 ? lag / 2 : lag;

@@ -132,7 +132,7 @@ void TrelvaneAudioProcessor::applyParameterSnapshot()
     const bool rateChanged = rate != appliedRate;
     appliedRate = rate;
 
-    if (programs.tryTakeSnapshot (audioSnapshot))
+    if (programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen))
     {
         for (int band = 0; band < BandChain::numBands; ++band)
         {
@@ -151,8 +151,9 @@ void TrelvaneAudioProcessor::applyParameterSnapshot()
     }
     else if (rateChanged)
     {
-        // A restore is being published right now; this block keeps the
-        // settings of the last whole snapshot, at the new rate.
+        // Nothing was written since the last snapshot, or a restore is
+        // being published right now; this block keeps the settings of the
+        // last whole snapshot, at the new rate.
         for (int band = 0; band < BandChain::numBands; ++band)
             if (bands.updateBand (band, appliedBandParameters[(size_t) band], rate))
                 recordDesign (band, appliedBandParameters[(size_t) band]);

@@ -106,6 +106,7 @@ private:
     // Audio thread only (and prepareToPlay, which never overlaps a block).
     BandChain bands;
     ProgramBank::Snapshot audioSnapshot;
+    juce::uint32 audioWritesSeen = ProgramBank::noWritesSeen;
     std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
     double appliedRate = 0.0;
 

@@ -10,7 +10,15 @@ int ProgramBank::getCurrentProgram() const noexcept
 void ProgramBank::selectProgram (int index) noexcept
 {
     if ((unsigned) index < (unsigned) numPrograms)
+    {
         currentProgram.store (index, std::memory_order_release);
+        countWrite();
+    }
+}
+
+void ProgramBank::countWrite() noexcept
+{
+    writesFinished.fetch_add (1, std::memory_order_release);
 }
 
 const ParameterStore& ProgramBank::currentValues() const noexcept
@@ -31,6 +39,7 @@ juce::String ProgramBank::getText (int index) const
 void ProgramBank::setValue (int index, double value) noexcept
 {
     slots[(size_t) getCurrentProgram()].values.setValue (index, value);
+    countWrite();
 }
 
 // A sequence lock for several writers: a publication counts itself in before
@@ -54,6 +63,7 @@ void ProgramBank::publish (std::optional<int> program, const std::vector<std::pa
 
     publicationsFinished.fetch_add (1);
     publicationsUnderway.fetch_sub (1);
+    countWrite();
 }
 
 bool ProgramBank::tryTakeSnapshot (Snapshot& destination) const noexcept
@@ -68,6 +78,17 @@ bool ProgramBank::tryTakeSnapshot (Snapshot& destination) const noexcept
         destination.values[(size_t) i] = source.getValue (i);
 
     return publicationsUnderway.load() == 0 && publicationsFinished.load() == finishedBefore;
+}
+
+bool ProgramBank::tryTakeChangedSnapshot (Snapshot& destination, juce::uint32& writesSeen) const noexcept
+{
+    // Read before copying: a write that the copy misses is counted after
+    // this, so the next block sees a different count and copies again.
+    const auto writes = writesFinished.load (std::memory_order_acquire);
+    if (writes == writesSeen || ! tryTakeSnapshot (destination))
+        return false;
+    writesSeen = writes;
+    return true;
 }
 
 void ProgramBank::takeSnapshot (Snapshot& destination) const

@@ -54,6 +54,13 @@ public:
     // Tries until a snapshot is whole, yielding between attempts.
     void takeSnapshot (Snapshot& destination) const;
 
+    // For the audio thread at the start of each block: false at once when no
+    // value or program was written since the last snapshot this took
+    // (`writesSeen` remembers that; start it at noWritesSeen), otherwise as
+    // tryTakeSnapshot. Spares the copy of all the values in every block.
+    static constexpr juce::uint32 noWritesSeen = ~(juce::uint32) 0;
+    bool tryTakeChangedSnapshot (Snapshot& destination, juce::uint32& writesSeen) const noexcept;
+
     ProgramSlot& getSlot (int index) { return slots[(size_t) index]; }
     const ProgramSlot& getSlot (int index) const { return slots[(size_t) index]; }
 
@@ -64,4 +71,9 @@ private:
     std::atomic<int> currentProgram { 0 };
     std::atomic<juce::uint32> publicationsUnderway { 0 };
     std::atomic<juce::uint32> publicationsFinished { 0 };
+    // Counts every finished write (value, program, publication); bumped
+    // after the write, so a reader that sees the count unchanged has seen
+    // every write counted so far.
+    std::atomic<juce::uint32> writesFinished { 0 };
+    void countWrite() noexcept;
 };

@@ -82,4 +82,38 @@ TEST (ProgramBankSnapshots, ARestoreIntoAnotherProgramKeepsTheValuesItLacks)
     EXPECT_EQ (snapshot.program, 2);
     EXPECT_EQ (snapshot.values[1], 0.6);
 }
+// The audio thread's per-block attempt copies only after a write: each kind
+// of write makes the next attempt take a snapshot that holds it, and an
+// attempt with nothing new takes none.
+TEST (ProgramBankSnapshots, TheAudioThreadCopiesOnlyAfterAWrite)
+{
+    struct Write
+    {
+        const char* what;
+        void (*apply) (ProgramBank&);
+        int program;
+        int index;
+        double value;
+    };
+    const Write writes[] = {
+        { "a value", [] (ProgramBank& b) { b.setValue (7, 0.125); }, 0, 7, 0.125 },
+        { "a program", [] (ProgramBank& b) { b.selectProgram (3); }, 3, 7, 0.0 },
+        { "a publication", [] (ProgramBank& b) { b.publish (5, { { 9, 0.75 } }); }, 5, 9, 0.75 },
+        { "a value after a program", [] (ProgramBank& b) { b.selectProgram (4); b.setValue (2, 0.5); }, 4, 2, 0.5 },
+    };
+    for (const auto& write : writes)
+    {
+        ProgramBank bank;
+        ProgramBank::Snapshot snapshot;
+        juce::uint32 seen = ProgramBank::noWritesSeen;
+        ASSERT_TRUE (bank.tryTakeChangedSnapshot (snapshot, seen)) << "the first attempt always copies";
+        EXPECT_FALSE (bank.tryTakeChangedSnapshot (snapshot, seen)) << write.what << ": nothing new yet";
+
+        write.apply (bank);
+        ASSERT_TRUE (bank.tryTakeChangedSnapshot (snapshot, seen)) << write.what;
+        EXPECT_EQ (snapshot.program, write.program) << write.what;
+        EXPECT_EQ (snapshot.values[(size_t) write.index], write.value) << write.what;
+        EXPECT_FALSE (bank.tryTakeChangedSnapshot (snapshot, seen)) << write.what << ": nothing new since";
+    }
+}
 } // namespace
