@@ -21,7 +21,9 @@
 
 // Lane vectors wider than the baseline instruction set are only ever used
 // inside always-inlined helpers, so their calling convention never matters.
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__clang__)
+ #pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
