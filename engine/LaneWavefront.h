@@ -209,11 +209,20 @@ struct LaneMemories
         return (Mask) (index == (long long) lane);
     }
 
+    // Only the register that holds `lane` changes.
+    template <int k>
+    static TRELVANE_INLINE bool holds (int lane)
+    {
+        return R == 1 || (unsigned) (lane - k * N) < (unsigned) N;
+    }
+
     TRELVANE_INLINE void restore (Wavefront<N, R>& w, int lane) const
     {
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
         {
             constexpr int k = decltype (r)::value;
+            if (! holds<k> (lane))
+                return;
             const Mask m = only<k> (lane, std::make_integer_sequence<int, N>());
             w.x1[k] = select<N> (m, atStart[0][k], w.x1[k]);
             w.x2[k] = select<N> (m, atStart[1][k], w.x2[k]);
@@ -227,6 +236,8 @@ struct LaneMemories
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
         {
             constexpr int k = decltype (r)::value;
+            if (! holds<k> (lane))
+                return;
             const Mask m = only<k> (lane, std::make_integer_sequence<int, N>());
             atEnd[0][k] = select<N> (m, w.x1[k], atEnd[0][k]);
             atEnd[1][k] = select<N> (m, w.x2[k], atEnd[1][k]);
