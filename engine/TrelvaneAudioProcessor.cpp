@@ -223,6 +223,17 @@ const juce::String TrelvaneAudioProcessor::getParameterName (int index)
     return ParameterTable::isValidIndex (index) ? ParameterStore::getName (index).toString() : juce::String();
 }
 
+juce::String TrelvaneAudioProcessor::getParameterID (int index)
+{
+    // The framework's default (the index as text) cannot name an LV2
+    // parameter: the wrapper turns a leading digit into '_', which gives the
+    // forty parameters only eleven distinct URIs. Under LV2 each is named by
+    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...).
+    if (wrapperType == wrapperType_LV2 && ParameterTable::isValidIndex (index))
+        return ParameterStore::getName (index).toString();
+    return juce::AudioProcessor::getParameterID (index);
+}
+
 const juce::String TrelvaneAudioProcessor::getParameterText (int index)
 {
     return ParameterTable::isValidIndex (index) ? programs.getText (index) : juce::String();

@@ -47,6 +47,9 @@ public:
     float getParameter (int index) override;
     void setParameter (int index, float value) override;
     const juce::String getParameterName (int index) override;
+    // The LV2 wrapper makes each parameter's URI from this; the others keep
+    // the framework's answer, so that the VST3 parameter ids never change.
+    juce::String getParameterID (int index) override;
     const juce::String getParameterText (int index) override;
     float getParameterDefaultValue (int index) override;
     using juce::AudioProcessor::getParameterName;
