@@ -86,6 +86,7 @@ void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         sampler->blockSize = samplesPerBlock;
 
     applyParameterSnapshot();
+    announceValuesToLv2Host();
 }
 
 void TrelvaneAudioProcessor::releaseResources() {}
@@ -285,6 +286,7 @@ void TrelvaneAudioProcessor::setCurrentProgram (int index)
     // program shows and what a save records.
     programs.selectProgram (index);
     sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
 }
 
 const juce::String TrelvaneAudioProcessor::getProgramName (int index)
@@ -318,6 +320,21 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // identical block; the audio thread takes them all at once.
     programs.publish (contents->currentProgram, contents->values);
     sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host knows a parameter's value only from what it sent itself or
+    // from the plug-in's messages: without these, Ardour shows every value it
+    // has not set as 0, also after reopening a session whose state the
+    // plug-in restored. The wrapper turns each notice into a message at its
+    // next block. Other formats ask the plug-in for values instead; their
+    // hosts would take these notices for user edits.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        sendParamChangeMessageToListeners (i, getParameter (i));
 }
 
 //==============================================================================

@@ -98,6 +98,9 @@ private:
     void storeParameter (int index, double value);
     void applyParameterSnapshot();
     void sendOrDeferChangeMessage();
+    // Under LV2 only, and never on the audio thread: tells the host all forty
+    // values (after the plug-in starts, a restore or a program change).
+    void announceValuesToLv2Host();
 
     class DeferredChangeMessages;
 

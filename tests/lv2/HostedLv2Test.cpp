@@ -265,7 +265,25 @@ public:
         lilv_instance_run (instance, (uint32_t) n);
         std::copy (audio[2].begin(), audio[2].begin() + n, left);
         std::copy (audio[3].begin(), audio[3].begin() + n, right);
+
+        // What the plug-in tells the host: patch:Set messages, by URI.
+        LV2_ATOM_SEQUENCE_FOREACH (out, event)
+        {
+            if (event->body.type != u.map (LV2_ATOM__Object))
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (object->body.otype != u.map (LV2_PATCH__Set))
+                continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, u.map (LV2_PATCH__property), &property, u.map (LV2_PATCH__value), &value, 0);
+            if (property != nullptr && property->type == u.map (LV2_ATOM__URID) && value != nullptr && value->type == u.map (LV2_ATOM__Float))
+                reported[u.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body)] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+        }
     }
+
+    // The values the plug-in reported since the last clear, by parameter URI.
+    std::map<std::string, float> reported;
 
     const LV2_State_Interface* stateInterface() const
     {
@@ -636,6 +654,57 @@ TEST_F (HostedLv2, TenPresetsNamedAsThePrograms)
     ASSERT_EQ (labelByUri.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (labelByUri[std::string (pluginUri) + ":preset" + std::to_string (i + 1)], "Program " + std::to_string (i + 1));
+}
+
+std::vector<Step> stateSteps();
+
+// A host learns the values it did not send from the plug-in's messages:
+// all forty when the plug-in starts, after a restored state and after a
+// preset; a value the host sent itself is not echoed.
+TEST_F (HostedLv2, ThePlugInTellsTheHostEveryValueAfterItStartsARestoreAndAPreset)
+{
+    const auto expected = expectedParameters();
+    const auto check = [&] (Lv2Instance& instance, const std::map<std::string, float>& want, const char* when)
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (instance.reported.size(), (size_t) numParameters);
+        for (int i = 0; i < numParameters; ++i)
+        {
+            const auto& id = expected[(size_t) i].id;
+            const auto it = instance.reported.find (parameterUri (i));
+            ASSERT_NE (it, instance.reported.end()) << id;
+            EXPECT_EQ (it->second, want.count (id) ? want.at (id) : (float) expected[(size_t) i].storedDefault) << id;
+        }
+        instance.reported.clear();
+    };
+    float left[16] {}, right[16] {};
+
+    Lv2Instance source (48000.0);
+    ASSERT_NE (source.instance, nullptr);
+    source.process (left, right, 16);
+    check (source, {}, "after the start");
+
+    std::map<std::string, float> written;
+    for (const auto& step : stateSteps())
+    {
+        source.queue (expectedIndexOf (step.id), step.value);
+        written[step.id] = step.value;
+    }
+    source.process (left, right, 16);
+    EXPECT_TRUE (source.reported.empty()) << "values the host sent came back";
+    const auto state = saveThroughInterface (source);
+
+    Lv2Instance target (48000.0);
+    ASSERT_NE (target.instance, nullptr);
+    target.process (left, right, 16);
+    target.reported.clear();
+    ASSERT_EQ (restoreThroughInterface (target, state), LV2_STATE_SUCCESS);
+    target.process (left, right, 16);
+    check (target, written, "after a restore");
+
+    loadPreset (target, 3);
+    target.process (left, right, 16);
+    check (target, {}, "after the preset of program 4");
 }
 
 //==============================================================================
