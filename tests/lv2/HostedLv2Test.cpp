@@ -624,6 +624,17 @@ TEST_F (HostedLv2, FortyParametersInOrderWithTheirDefaultsAndRanges)
     lilv_nodes_free (writable);
     lilv_nodes_free (readable);
 
+    // Hosts that show the parameters in the order of the description show
+    // them in the VST3's order (lilv itself hands them out sorted).
+    const auto description = juce::File (TRELVANE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto listed = description.fromFirstOccurrenceOf ("patch:writable", false, false).upToFirstOccurrenceOf (";", false, false);
+    juce::StringArray names;
+    names.addTokens (listed, ", \t\n", "");
+    names.removeEmptyStrings();
+    ASSERT_EQ (names.size(), numParameters) << listed;
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (names[i].toStdString(), "plug:" + expected[(size_t) i].id);
+
     // Each address drives its own parameter of the processor: forty distinct
     // values sent by URI land at forty distinct positions.
     Lv2Instance instance (48000.0);
