@@ -132,6 +132,10 @@ public:
 
         auto* uri = lilv_new_uri (world, pluginUri);
         plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        // lilv reads a plug-in's description files when it is first asked
+        // about the plug-in; the queries on the world below need them read.
+        if (plugin != nullptr)
+            lilv_plugin_get_num_ports (plugin);
         lilv_node_free (uri);
     }
 
