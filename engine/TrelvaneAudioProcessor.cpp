@@ -86,6 +86,7 @@ void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         sampler->blockSize = samplesPerBlock;
 
     applyParameterSnapshot();
+    announceValuesToLv2Host();
 }
 
 void TrelvaneAudioProcessor::releaseResources() {}
@@ -236,6 +237,17 @@ const juce::String TrelvaneAudioProcessor::getParameterName (int index)
     return ParameterTable::isValidIndex (index) ? ParameterStore::getName (index).toString() : juce::String();
 }
 
+juce::String TrelvaneAudioProcessor::getParameterID (int index)
+{
+    // The framework's default (the index as text) cannot name an LV2
+    // parameter: the wrapper turns a leading digit into '_', which gives the
+    // forty parameters only eleven distinct URIs. Under LV2 each is named by
+    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...).
+    if (wrapperType == wrapperType_LV2 && ParameterTable::isValidIndex (index))
+        return ParameterStore::getName (index).toString();
+    return juce::AudioProcessor::getParameterID (index);
+}
+
 const juce::String TrelvaneAudioProcessor::getParameterText (int index)
 {
     return ParameterTable::isValidIndex (index) ? programs.getText (index) : juce::String();
@@ -287,6 +299,7 @@ void TrelvaneAudioProcessor::setCurrentProgram (int index)
     // program shows and what a save records.
     programs.selectProgram (index);
     sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
 }
 
 const juce::String TrelvaneAudioProcessor::getProgramName (int index)
@@ -320,6 +333,21 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // identical block; the audio thread takes them all at once.
     programs.publish (contents->currentProgram, contents->values);
     sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host knows a parameter's value only from what it sent itself or
+    // from the plug-in's messages: without these, Ardour shows every value it
+    // has not set as 0, also after reopening a session whose state the
+    // plug-in restored. The wrapper turns each notice into a message at its
+    // next block. Other formats ask the plug-in for values instead; their
+    // hosts would take these notices for user edits.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        sendParamChangeMessageToListeners (i, getParameter (i));
 }
 
 //==============================================================================

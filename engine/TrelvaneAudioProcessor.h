@@ -47,6 +47,9 @@ public:
     float getParameter (int index) override;
     void setParameter (int index, float value) override;
     const juce::String getParameterName (int index) override;
+    // The LV2 wrapper makes each parameter's URI from this; the others keep
+    // the framework's answer, so that the VST3 parameter ids never change.
+    juce::String getParameterID (int index) override;
     const juce::String getParameterText (int index) override;
     float getParameterDefaultValue (int index) override;
     using juce::AudioProcessor::getParameterName;
@@ -100,6 +103,9 @@ private:
     void storeParameter (int index, double value);
     void applyParameterSnapshot();
     void sendOrDeferChangeMessage();
+    // Under LV2 only, and never on the audio thread: tells the host all forty
+    // values (after the plug-in starts, a restore or a program change).
+    void announceValuesToLv2Host();
 
     class DeferredChangeMessages;
 

@@ -11,8 +11,11 @@ packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libasound2-dev libflac-dev
     xvfb xdotool imagemagick pngquant x11-utils fonts-dejavu-core python3 python3-numpy
     locales xauth file
+    # The LV2 build, its tests through lilv, and the real DAW the tests run.
+    liblilv-dev lv2-dev
+    ardour jackd2
     # The benchmark's peers: two other equalisers, hosted through lilv.
-    liblilv-dev lsp-plugins-lv2 x42-plugins
+    lsp-plugins-lv2 x42-plugins
     # The DSP core's tests cross-built for 64-bit ARM and run under emulation.
     g++-aarch64-linux-gnu qemu-user googletest
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds the plug-in in Release, installs
-# Trelvane.vst3 into ~/.vst3 and renders a short demo through it.
+# Trelvane.vst3 into ~/.vst3 and Trelvane.lv2 into ~/.lv2, and renders a short
+# demo through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +9,19 @@ scripts/install-deps.sh
 
 build_dir=${TRELVANE_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build_dir" -j "$(nproc)" --target Trelvane_VST3 trelvane-render trelvane-demo-signal
+cmake --build "$build_dir" -j "$(nproc)" --target Trelvane_VST3 Trelvane_LV2 trelvane-render trelvane-demo-signal
 
 bundle="$build_dir/Trelvane_artefacts/Release/VST3/Trelvane.vst3"
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Trelvane.vst3"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed the plug-in: $HOME/.vst3/Trelvane.vst3 (a VST3 host finds it there after a rescan)."
+
+lv2_bundle="$build_dir/Trelvane_artefacts/Release/LV2/Trelvane.lv2"
+mkdir -p "$HOME/.lv2"
+rm -rf "$HOME/.lv2/Trelvane.lv2"
+cp -r "$lv2_bundle" "$HOME/.lv2/"
+echo "Installed the plug-in: $HOME/.lv2/Trelvane.lv2 (LV2 hosts read ~/.lv2 when they start)."
 
 demo_dir="$build_dir/demo"
 mkdir -p "$demo_dir"

@@ -1,0 +1,205 @@
+-- One Ardour process of the DAW test, run by ardour7-lua (headless Ardour).
+-- Settings come from the environment:
+--   TRELVANE_FORMAT    VST3 or LV2
+--   TRELVANE_MODE      create: a new session with a stereo track holding
+--                      tap, Trelvane, tap; set values, save, record
+--                      reopen: load that session, read the values, record
+--   TRELVANE_SESSION   the session folder (its name is the folder's name)
+--   TRELVANE_SETTINGS  "id=value id=value ..." (create only)
+--   TRELVANE_RESULTS   folder for values.txt, input.f32 and output.f32
+-- The last line printed is "TRELVANE-DONE" when every step worked.
+
+io.stdout:setvbuf ("no")
+local function step (what) print ("TRELVANE-STEP " .. what) end
+
+local format = os.getenv ("TRELVANE_FORMAT")
+local mode = os.getenv ("TRELVANE_MODE")
+local folder = os.getenv ("TRELVANE_SESSION")
+local results = os.getenv ("TRELVANE_RESULTS")
+local settings = os.getenv ("TRELVANE_SETTINGS") or ""
+local name = folder:match ("([^/]+)/*$")
+
+local tapName = "Trelvane Test Tap"
+local frames = 72000 -- as in the tap
+
+local function fail (message)
+	print ("TRELVANE-FAILED: " .. message)
+	close_session ()
+	os.exit (1)
+end
+
+-- Debian's JACK 1.9.21 client library can garble its socket when two of
+-- Ardour's threads send requests at the same moment (seen while a session is
+-- created or loaded); the server then drops Ardour ("JACK HALTED"). The test
+-- starts this process again on a fresh server when it says so.
+local function check_engine ()
+	if not AudioEngine:running () then
+		print ("TRELVANE-JACK-LOST")
+		os.exit (3)
+	end
+end
+
+local function wait_until (condition, seconds, what)
+	local waited = 0
+	while not condition () do
+		check_engine ()
+		if waited > seconds * 1000 then fail ("timed out waiting for " .. what) end
+		ARDOUR.LuaAPI.usleep (20000)
+		waited = waited + 20
+	end
+end
+
+-- Nothing of the test goes through the track's ports, so they stay
+-- unconnected: every connection is a request to the JACK server, and with
+-- Debian's JACK 1.9.21 requests from Ardour's threads at the same moment can
+-- garble the server's socket and end the session ("JACK HALTED").
+local config = ARDOUR.config ()
+config:set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+config:set_output_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
+config:set_auto_connect_standard_busses (false)
+
+-- The JACK server is the one named in JACK_DEFAULT_SERVER.
+step ("engine")
+AudioEngine:set_backend ("JACK", "", "")
+if AudioEngine:start (false) ~= 0 then
+	print ("TRELVANE-FAILED: the audio engine did not start")
+	os.exit (1)
+end
+
+if mode == "create" then
+	if not create_session (folder, name, 48000) then
+		print ("TRELVANE-FAILED: could not create the session")
+		os.exit (1)
+	end
+else
+	if not load_session (folder, name) then
+		print ("TRELVANE-FAILED: could not load the session")
+		os.exit (1)
+	end
+end
+
+ARDOUR.LuaAPI.usleep (300000)
+check_engine ()
+step ("session")
+local track
+if mode == "create" then
+	local tracks = Session:new_audio_track (2, 2, nil, 1, "Trelvane", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	if tracks:empty () then fail ("no track") end
+	track = tracks:front ()
+
+	local plugin
+	if format == "LV2" then
+		plugin = ARDOUR.LuaAPI.new_plugin (Session, "https://quav.audio/plugins/trelvane", ARDOUR.PluginType.LV2, "")
+	else
+		plugin = ARDOUR.LuaAPI.new_plugin (Session, "Trelvane", ARDOUR.PluginType.VST3, "")
+	end
+	if plugin:isnil () then fail ("Ardour does not know the " .. format .. " plug-in") end
+	local before = ARDOUR.LuaAPI.new_luaproc (Session, tapName)
+	local after = ARDOUR.LuaAPI.new_luaproc (Session, tapName)
+	if before:isnil () or after:isnil () then fail ("no tap processor") end
+
+	-- Each goes to the top of the chain: the order becomes tap, Trelvane, tap.
+	step ("chain")
+	track:add_processor_by_index (after, 0, nil, true)
+	track:add_processor_by_index (plugin, 0, nil, true)
+	track:add_processor_by_index (before, 0, nil, true)
+	ARDOUR.LuaAPI.set_processor_param (before, 0, 1)
+else
+	track = Session:route_by_name ("Trelvane")
+	if track:isnil () then fail ("the reopened session has no track Trelvane") end
+end
+
+-- The chain: the taps and the plug-in, in processing order.
+local taps, plugin = {}, nil
+local i = 0
+while true do
+	local p = track:nth_plugin (i)
+	if p:isnil () then break end
+	if p:display_name () == tapName then
+		taps[#taps + 1] = p
+	elseif p:display_name () == "Trelvane" then
+		if #taps ~= 1 then fail ("Trelvane is not between the two taps") end
+		plugin = p
+	end
+	i = i + 1
+end
+if plugin == nil or #taps ~= 2 then fail ("the chain is not tap, Trelvane, tap") end
+if ARDOUR.LuaAPI.get_processor_param (taps[1], 0) < 0.5 then fail ("the first tap does not generate") end
+
+-- Trelvane's controls by parameter id: plug-in parameters (VST3, named by
+-- the id) and plug-in properties (LV2, named "property-" and the URI, which
+-- ends in ":" and the id) alike.
+local controls = {}
+local automatable = plugin:to_automatable ()
+for p in automatable:all_automatable_params ():iter () do
+	local control = automatable:automation_control (p, false)
+	if not control:isnil () then
+		local name = control:name ()
+		controls[name:match ("^property%-.*:(%w+)$") or name] = control
+	end
+end
+
+step ("values")
+if mode == "create" then
+	for id, value in settings:gmatch ("(%w+)=([%d%.eE%-]+)") do
+		local control = controls[id]
+		if control == nil then fail ("no control " .. id) end
+		control:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
+	end
+	-- Let a few cycles pass so that the plug-in holds the values, then save.
+	ARDOUR.LuaAPI.usleep (300000)
+	if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("saving failed") end
+end
+
+-- The values the session shows for the forty.
+local ids = {}
+for band = 1, 5 do
+	for _, kind in ipairs ({ "gain", "freq", "width", "angle", "level", "type", "bypass", "solo" }) do
+		ids[#ids + 1] = kind .. band
+	end
+end
+local out = io.open (results .. "/values.txt", "w")
+for _, id in ipairs (ids) do
+	local control = controls[id]
+	out:write (id .. " " .. (control and string.format ("%.17g", control:get_value ()) or "missing") .. "\n")
+end
+out:close ()
+
+-- An LV2 host knows only the values it sent or was told, so the values the
+-- plug-in itself holds are taken as the host saves them: as a user preset
+-- (an LV2 state file under ~/.lv2, read by the test).
+if format == "LV2" then
+	local preset = plugin:to_insert ():plugin (0):save_preset ("trelvane-" .. mode)
+	if not preset or not preset.valid then fail ("Ardour could not save a preset") end
+end
+
+step ("roll")
+-- Roll from the start: the first tap plays the known signal into Trelvane,
+-- both taps record by transport position.
+Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until (function () return Session:transport_sample () == 0 and not Session:transport_rolling () end, 10, "the locate")
+ARDOUR.LuaAPI.usleep (100000)
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+wait_until (function () return Session:transport_sample () > frames + 4096 end, 20, "the recording")
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until (function () return not Session:transport_rolling () end, 10, "the stop")
+
+local function write_recording (tap, file)
+	local data = tap:to_insert ():plugin (0):to_luaproc ():shmem ():to_float (0):array ()
+	local f = io.open (results .. "/" .. file, "wb")
+	local chunk = {}
+	for k = 1, 2 * frames do
+		chunk[#chunk + 1] = string.pack ("<f", data[k])
+		if #chunk == 4096 then
+			f:write (table.concat (chunk))
+			chunk = {}
+		end
+	end
+	f:write (table.concat (chunk))
+	f:close ()
+end
+write_recording (taps[1], "input.f32")
+write_recording (taps[2], "output.f32")
+
+close_session ()
+print ("TRELVANE-DONE")
