@@ -32,7 +32,8 @@ struct Lv2Peer::Host
     {
         if (instance != nullptr)
         {
-            lilv_instance_deactivate (instance);
+            if (activated)
+                lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
         }
         if (world != nullptr)
@@ -50,6 +51,7 @@ struct Lv2Peer::Host
 
     LilvWorld* world = nullptr;
     LilvInstance* instance = nullptr;
+    bool activated = false;
     std::vector<float> controlValues;
     std::vector<std::vector<char>> atomBuffers;
     std::vector<uint32_t> audioIn, audioOut, atomIn, atomOut;
@@ -153,6 +155,7 @@ Lv2Peer::Lv2Peer (const std::string& uri, double sampleRate, int maxBlockSize, c
         return;
     }
     lilv_instance_activate (h.instance);
+    h.activated = true;
 }
 
 Lv2Peer::~Lv2Peer() = default;

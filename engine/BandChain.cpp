@@ -189,7 +189,7 @@ const char* BandChain::nameOf (VectorPath path)
 #elif defined(__x86_64__)
             return "sse2";
 #else
-            return "two lanes";
+            return "generic";
 #endif
     }
     return "";

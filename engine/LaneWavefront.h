@@ -20,7 +20,11 @@
 #include <utility>
 
 // Lane vectors wider than the baseline instruction set are only ever used
-// inside always-inlined helpers, so their calling convention never matters.
+// inside always-inlined helpers (every function and lambda here is marked so,
+// constructors included), so their calling convention never matters.
+// GCC reports these at the end of the translation unit, after any pop, so
+// the notes stay off for the rest of BandChain.cpp (whose own functions take
+// only pointers and references).
 #if defined(__clang__)
  #pragma clang diagnostic ignored "-Wpsabi"
 #elif defined(__GNUC__)
@@ -189,7 +193,7 @@ struct LaneMemories
     typedef typename LaneVectors<N>::Lanes Lanes;
     typedef typename LaneVectors<N>::Mask Mask;
 
-    explicit LaneMemories (const Wavefront<N, R>& w)
+    TRELVANE_INLINE explicit LaneMemories (const Wavefront<N, R>& w)
     {
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
         {
@@ -365,7 +369,7 @@ TRELVANE_INLINE Vector finiteOrZero (Vector v)
 
 struct SamplerPair
 {
-    SamplerPair (PolyphaseHalfBand& l, PolyphaseHalfBand& r)
+    TRELVANE_INLINE SamplerPair (PolyphaseHalfBand& l, PolyphaseHalfBand& r)
         : left (l), right (r),
           c { l.cA, r.cA, l.cB, r.cB },
           x { l.xA, r.xA, l.xB, r.xB },
@@ -374,7 +378,7 @@ struct SamplerPair
     }
 
     // Gives the memories back, any value that is not finite as zero.
-    ~SamplerPair()
+    TRELVANE_INLINE ~SamplerPair()
     {
         x = finiteOrZero (x);
         y = finiteOrZero (y);
@@ -610,7 +614,7 @@ struct LaneLoader<8, 1>
     // and turned into one vector per field, band k in lane k.
     struct FieldColumns
     {
-        FieldColumns (const BandFilter* filters, size_t offset)
+        TRELVANE_INLINE FieldColumns (const BandFilter* filters, size_t offset)
         {
             auto row = [&] (int k) TRELVANE_LAMBDA_INLINE
             {
@@ -721,18 +725,18 @@ struct LaneLoader
         static_assert (BandChain::numBands == 5, "five bands in a padded row of eight");
         const auto& bandOf = lanePlan.bandOfLane[applied];
         const BandFilter* f = chain.bandFilters;
-        gather (w.c, bandOf, [&] (int k) { return chain.bandCos[k]; });
-        gather (w.s, bandOf, [&] (int k) { return chain.bandSin[k]; });
-        gather (w.g, bandOf, [&] (int k) { return chain.bandLevel[k]; });
-        gather (w.b0, bandOf, [&] (int k) { return f[k].b0; });
-        gather (w.b1, bandOf, [&] (int k) { return f[k].b1; });
-        gather (w.b2, bandOf, [&] (int k) { return f[k].b2; });
-        gather (w.a1, bandOf, [&] (int k) { return f[k].a1; });
-        gather (w.a2, bandOf, [&] (int k) { return f[k].a2; });
-        gather (w.x1, bandOf, [&] (int k) { return f[k].x1; });
-        gather (w.x2, bandOf, [&] (int k) { return f[k].x2; });
-        gather (w.y1, bandOf, [&] (int k) { return f[k].y1; });
-        gather (w.y2, bandOf, [&] (int k) { return f[k].y2; });
+        gather (w.c, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return chain.bandCos[k]; });
+        gather (w.s, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return chain.bandSin[k]; });
+        gather (w.g, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return chain.bandLevel[k]; });
+        gather (w.b0, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].b0; });
+        gather (w.b1, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].b1; });
+        gather (w.b2, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].b2; });
+        gather (w.a1, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].a1; });
+        gather (w.a2, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].a2; });
+        gather (w.x1, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].x1; });
+        gather (w.x2, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].x2; });
+        gather (w.y1, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].y1; });
+        gather (w.y2, bandOf, [&] (int k) TRELVANE_LAMBDA_INLINE { return f[k].y2; });
     }
 
     static TRELVANE_INLINE void store (BandChain& chain, AppliedBands applied, const Wavefront<N, R>& w)

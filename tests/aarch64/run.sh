@@ -19,9 +19,16 @@ if [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
     exit 77
 fi
 
+mkdir -p "$build"
+# A build folder configured from another checkout is started afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qF "CMAKE_HOME_DIRECTORY:INTERNAL=$here" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/aarch64-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 \
     || { cat "$build.configure.log"; echo "FAILED: configuring the cross build"; exit 1; }
-cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 \
+# Two jobs: CTest may run other tests beside this one.
+cmake --build "$build" -j 2 >"$build.build.log" 2>&1 \
     || { tail -n 60 "$build.build.log"; echo "FAILED: cross-building"; exit 1; }
 
 file "$build/trelvane-bitexact-tests" | grep -q "ARM aarch64" \

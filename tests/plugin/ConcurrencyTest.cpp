@@ -2,6 +2,7 @@
 // processing on a third, the message loop delivering change messages on the
 // main thread: no data race (run under ThreadSanitizer), no lock on the audio
 // thread, and the audio stays finite throughout.
+#include "engine/BandSettings.h"
 #include "engine/TrelvaneAudioProcessor.h"
 #include "host/StateBlock.h"
 
@@ -196,6 +197,24 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
     EXPECT_GT (saves.load(), 100);
     EXPECT_EQ (mixedBlocks.load(), 0) << "of " << blocks.load() << " blocks";
     EXPECT_EQ (mixedSaves.load(), 0) << "of " << saves.load() << " saves";
+
+    // No write is lost for good: the next block runs with every value the
+    // threads left behind, however their last writes met the audio thread's
+    // last snapshot.
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    const auto& chain = processor.getBandChain();
+    for (int band = 0; band < 5; ++band)
+    {
+        EXPECT_EQ (chain.bandSolo[band], processor.isBandSoloSet (band)) << "band " << band + 1;
+        EXPECT_EQ (chain.bandBypass[band], processor.isBandBypassSet (band)) << "band " << band + 1;
+        EXPECT_EQ (chain.bandLevel[band], BandSettings::levelFactor ((double) processor.getParameter (indexOf (band, level))))
+            << "band " << band + 1;
+        const auto designed = processor.getLastDesignedParameters (band);
+        EXPECT_EQ (designed.freq, (double) processor.getParameter (indexOf (band, freq))) << "band " << band + 1;
+        EXPECT_EQ (designed.width, (double) processor.getParameter (indexOf (band, width))) << "band " << band + 1;
+    }
 }
 } // namespace
 
