@@ -93,7 +93,7 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateInSteadyState)
 
 INSTANTIATE_TEST_SUITE_P (Paths, RealTimePaths,
                           testing::Values (BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes),
-                          [] (const testing::TestParamInfo<BandChain::VectorPath>& info) { return std::string (BandChain::nameOf (info.param)); });
+                          [] (const testing::TestParamInfo<BandChain::VectorPath>& path) { return std::string (BandChain::nameOf (path.param)); });
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
