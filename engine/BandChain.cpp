@@ -66,6 +66,22 @@ constexpr int lagFor = last % 2 == 0 ? 3 : 4;
 #define TRELVANE_INLINE inline __attribute__ ((always_inline))
 #define TRELVANE_LAMBDA_INLINE __attribute__ ((always_inline))
 
+// Lane i of the result is lane mask[i] (modulo the lane count) of v. GCC does
+// this in one builtin; clang (it builds the fuzz targets) has none that takes
+// a run-time mask, so there the lanes are picked one by one. A permutation
+// only moves values: the results are the same bits either way.
+TRELVANE_INLINE Lanes permuteLanes (Lanes v, LaneMask mask)
+{
+#if defined(__clang__)
+    Lanes result;
+    for (int i = 0; i < numLanes; ++i)
+        result[i] = v[mask[i] & (numLanes - 1)];
+    return result;
+#else
+    return __builtin_shuffle (v, mask);
+#endif
+}
+
 // On x86-64 ELF builds with GCC the two block loops are compiled once per
 // instruction set and chosen when the program loads, so that the eight lanes
 // fill one register where the processor has wide ones. The source, and with
@@ -538,7 +554,7 @@ TRELVANE_INLINE Wavefront loadWavefront (const BandChain& chain, AppliedBands ap
     static_assert (BandChain::numBands == 5, "five bands fill lanes 0 to 4");
     const LaneMask order = planRow (lanePlan.bandOfLane[applied]);
     const BandFilter* f = chain.bandFilters;
-    auto pack = [order] (Lanes all) TRELVANE_LAMBDA_INLINE { return __builtin_shuffle (all, order); };
+    auto pack = [order] (Lanes all) TRELVANE_LAMBDA_INLINE { return permuteLanes (all, order); };
 
     Wavefront w;
     w.c = pack (loadFive (chain.bandCos));
@@ -569,10 +585,10 @@ TRELVANE_INLINE Wavefront loadWavefront (const BandChain& chain, AppliedBands ap
 TRELVANE_INLINE void storeMemories (BandChain& chain, AppliedBands applied, const Wavefront& w)
 {
     const LaneMask lanes = planRow (lanePlan.laneOfBand[applied]);
-    const Lanes x1 = __builtin_shuffle (w.x1, lanes);
-    const Lanes x2 = __builtin_shuffle (w.x2, lanes);
-    const Lanes y1 = __builtin_shuffle (w.y1, lanes);
-    const Lanes y2 = __builtin_shuffle (w.y2, lanes);
+    const Lanes x1 = permuteLanes (w.x1, lanes);
+    const Lanes x2 = permuteLanes (w.x2, lanes);
+    const Lanes y1 = permuteLanes (w.y1, lanes);
+    const Lanes y2 = permuteLanes (w.y2, lanes);
 #pragma GCC unroll 5
     for (int k = 0; k < BandChain::numBands; ++k)
     {
