@@ -11,6 +11,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libasound2-dev libflac-dev
     xvfb xdotool imagemagick pngquant x11-utils fonts-dejavu-core python3 python3-numpy
     locales xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()
