@@ -24,7 +24,7 @@ namespace StateBlock
     // the data, text far longer than any block we write, with more than a
     // handful of tags or with a document type declaration (nested elements
     // and self-referring entities would make the XML parser recurse without
-    // bound), text that is not XML, another tag, a parameter value
+    // bound), text that is not valid UTF-8, text that is not XML, another tag, a parameter value
     // that is not a finite number, or a program index outside 0 to 9.
     // Unknown attributes are skipped. Values outside 0 to 1 come back
     // limited to 0 or 1, as a host hands values over.
