@@ -588,8 +588,32 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "SaveStateInMissingFolder", { "in.wav", "out.wav", "--save-state", "no/such/s.state" }, "s.state" },
         BadInput { "UnknownOption", { "in.wav", "out.wav", "--gain", "3" }, "--gain" },
         BadInput { "NoOutput", { "in.wav" }, "output" },
-        BadInput { "ThreeFiles", { "in.wav", "out.wav", "more.wav" }, "too many" }),
+        BadInput { "ThreeFiles", { "in.wav", "out.wav", "more.wav" }, "too many" },
+        // What the user typed is quoted on the same line, control characters as escapes.
+        BadInput { "LineBreakInAnOption", { "in.wav", "out.wav", "--gain\nx" }, "--gain\\nx" },
+        BadInput { "LineBreakInAValue", { "in.wav", "out.wav", "--set", "freq2=0.3\nx" }, "0.3\\nx" },
+        BadInput { "LineBreakInAMissingInput", { "no\nthing.wav", "out.wav" }, "no\\nthing.wav" },
+        BadInput { "EscapeSequenceInAnId", { "in.wav", "out.wav", "--set", "\x1b[2Jfreq2=0.3" }, "\\x1b[2Jfreq2" }),
     [] (const testing::TestParamInfo<BadInput>& param) { return std::string (param.param.name); });
+
+// File names on Linux are bytes; one that is not UTF-8 (Latin-1, say) cannot
+// be held by the framework's strings, which then wrote past their ends.
+TEST_F (RenderTool, ArgumentThatIsNotUtf8IsRefused)
+{
+    makeInput ("in.wav", 48000, 2000);
+    const auto before = folderListing();
+    const auto errFile = folder.getSiblingFile (folder.getFileName() + ".latin1.stderr");
+    const std::string command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (renderTool.getFullPathName())
+                              + " in.wav \"$(printf 'caf\\351.wav')\" 2>" + quoted (errFile.getFullPathName());
+    const int status = std::system (command.c_str());
+
+    ToolResult result;
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    result.err = errFile.loadFileAsString();
+    errFile.deleteFile();
+    expectRefusal (result, "argument 2 is not valid UTF-8");
+    EXPECT_EQ (folderListing(), before) << "a file was left behind";
+}
 
 //==============================================================================
 // The readers make up silence for whatever a file lacks of the length its

@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "PendingFile.h"
+#include "PrintableText.h"
 #include "engine/TrelvaneAudioProcessor.h"
 #include "host/StateBlock.h"
 
@@ -21,15 +22,21 @@ namespace
 {
 constexpr double progressThresholdSeconds = 5.0;
 
+// A path as it appears in a message: on one line, whatever characters it holds.
+juce::String pathOf (const juce::File& file)
+{
+    return PrintableText::of (file.getFullPathName());
+}
+
 juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
 {
     if (options.stateToLoad)
     {
         juce::MemoryBlock block;
         if (! options.stateToLoad->existsAsFile() || ! options.stateToLoad->loadFileAsData (block))
-            return "cannot read state file " + options.stateToLoad->getFullPathName();
+            return "cannot read state file " + pathOf (*options.stateToLoad);
         if (! StateBlock::read (block.getData(), (int) block.getSize()))
-            return "not a saved Trelvane state: " + options.stateToLoad->getFullPathName();
+            return "not a saved Trelvane state: " + pathOf (*options.stateToLoad);
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
@@ -124,7 +131,7 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const juce::String damaged = "input is cut short or its header is damaged: ";
     const juce::int64 claimed = reader.lengthInSamples;
     if (claimed < 0)
-        return damaged + "the header claims a negative length: " + input.getFullPathName();
+        return damaged + "the header claims a negative length: " + pathOf (input);
     if (claimed == 0)
         return {};
 
@@ -155,7 +162,7 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const auto seconds = [&] (juce::int64 samples)
     { return " (" + juce::String ((double) samples / reader.sampleRate, 3) + " s)"; };
     return damaged + "the header claims " + juce::String (claimed) + " samples per channel" + seconds (claimed)
-         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + input.getFullPathName();
+         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + pathOf (input);
 }
 
 } // namespace
@@ -164,26 +171,26 @@ juce::String Renderer::run()
 {
     if (! options.input.existsAsFile())
         return (options.input.isDirectory() ? "input is a folder, not an audio file: " : "input file not found: ")
-             + options.input.getFullPathName();
+             + pathOf (options.input);
     if (options.output.isDirectory())
-        return "output is a folder: " + options.output.getFullPathName();
+        return "output is a folder: " + pathOf (options.output);
     if (options.stateToSave && options.stateToSave->isDirectory())
-        return "state file to save is a folder: " + options.stateToSave->getFullPathName();
+        return "state file to save is a folder: " + pathOf (*options.stateToSave);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
     if (reader == nullptr)
-        return "cannot read audio from " + options.input.getFullPathName() + " (WAV, AIFF or FLAC expected)";
+        return "cannot read audio from " + pathOf (options.input) + " (WAV, AIFF or FLAC expected)";
 
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;
     const juce::int64 length = reader->lengthInSamples;
     if (channels < 1 || rate <= 0)
-        return "input has no usable audio: " + options.input.getFullPathName();
+        return "input has no usable audio: " + pathOf (options.input);
     if (channels > 2)
         return "input has " + juce::String (channels) + " channels; Trelvane processes mono or stereo: "
-             + options.input.getFullPathName();
+             + pathOf (options.input);
     if (auto problem = checkLengthAgainstFile (formats, *reader, options.input); problem.isNotEmpty())
         return problem;
 
@@ -205,7 +212,7 @@ juce::String Renderer::run()
         const bool written = stream.openedOk() && stream.write (block.getData(), block.getSize());
         stream.flush();
         if (! written || stream.getStatus().failed())
-            return "cannot write state file " + options.stateToSave->getFullPathName();
+            return "cannot write state file " + pathOf (*options.stateToSave);
     }
 
     PendingFile pending (options.output);
@@ -213,7 +220,7 @@ juce::String Renderer::run()
     {
         auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
         if (! stream->openedOk())
-            return "cannot write output file " + options.output.getFullPathName();
+            return "cannot write output file " + pathOf (options.output);
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 32, {}, 0));
         if (writer == nullptr)
@@ -240,10 +247,10 @@ juce::String Renderer::run()
         const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
         buffer.setSize (channels, n, false, false, true);
         if (! reader->read (&buffer, 0, n, position, true, true))
-            return "read error in " + options.input.getFullPathName();
+            return "read error in " + pathOf (options.input);
         processor.processBlock (buffer, midi);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return "write error on " + options.output.getFullPathName();
+            return "write error on " + pathOf (options.output);
 
         if (showProgress)
         {
@@ -252,9 +259,9 @@ juce::String Renderer::run()
             {
                 lastPercent = percent - percent % percentStep;
                 if (onTerminal)
-                    std::cerr << "\rrendering " << options.input.getFileName() << ": " << lastPercent << "%" << std::flush;
+                    std::cerr << "\rrendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%" << std::flush;
                 else
-                    std::cerr << "rendering " << options.input.getFileName() << ": " << lastPercent << "%\n";
+                    std::cerr << "rendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%\n";
             }
         }
     }
@@ -263,13 +270,13 @@ juce::String Renderer::run()
         std::cerr << "\n";
 
     if (! writer->flush())
-        return "write error on " + options.output.getFullPathName();
+        return "write error on " + pathOf (options.output);
     writer.reset();
 
     if (! pending.commit())
-        return "cannot write output file " + options.output.getFullPathName();
+        return "cannot write output file " + pathOf (options.output);
     if (pendingState && ! pendingState->commit())
-        return "cannot write state file " + options.stateToSave->getFullPathName();
+        return "cannot write state file " + pathOf (*options.stateToSave);
     return {};
 }
 
