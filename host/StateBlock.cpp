@@ -16,11 +16,13 @@ constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int numPrograms = 10;
 
 // The block we write is about 1.5 kB: one declaration and one element with
-// attributes. Text far larger, with many tags, or with a document type
-// declaration is not ours, and is refused before parsing: the framework's
-// parser recurses once per nested element and once per entity reference
-// inside an entity, so such text can exhaust the stack, and it reads
-// attributes from a list, so a huge element costs quadratic time.
+// attributes. Text far larger, with many tags, with a document type
+// declaration or with a processing instruction after the declaration is not
+// ours, and is refused before parsing: the framework's parser recurses once
+// per nested element and once per entity reference inside an entity, so such
+// text can exhaust the stack, it reads attributes from a list, so a huge
+// element costs quadratic time, and it never gets past a processing
+// instruction followed by text inside an element.
 constexpr int maximumTextBytes = 64 * 1024;
 constexpr int maximumTags = 64;
 
@@ -35,6 +37,11 @@ bool looksLikeOurKindOfText (const char* text, int length)
             return false;
         // "<!DOCTYPE", in any case: entities are only defined there.
         if (i + 2 < length && text[i + 1] == '!' && (text[i + 2] == 'D' || text[i + 2] == 'd'))
+            return false;
+        // "<?" after the start: ours is only the XML declaration in front.
+        // The parser loops for ever on a processing instruction followed by
+        // text inside an element.
+        if (tags > 1 && i + 1 < length && text[i + 1] == '?')
             return false;
     }
     return true;

@@ -334,8 +334,9 @@ TEST (SavedState, PrepareLeavesTheSavedValuesAlone)
 }
 // A project file can carry any block. Elements nested a few hundred thousand
 // levels deep made the framework's recursive XML parser overflow the stack and
-// take the host down; such blocks, and blocks far larger than ours, are
-// refused before parsing and change nothing.
+// take the host down, and a processing instruction in an element's text made
+// it loop for ever; such blocks, and blocks far larger than ours, are refused
+// before parsing and change nothing.
 TEST (SavedState, HostileBlocksAreRefusedBeforeParsing)
 {
     const juce::String head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" current_program=\"1\">");
@@ -356,6 +357,10 @@ TEST (SavedState, HostileBlocksAreRefusedBeforeParsing)
         { "two megabytes of attributes",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" junk=\""
               + repeated ("x", 2 << 20) + "\"/>" },
+        // The parser went round for ever on a processing instruction followed
+        // by text inside an element.
+        { "a processing instruction before text in the element", head + "<?x?>text" + tail },
+        { "a second XML declaration inside the element", head + " <?xml version=\"1.0\"?> 1" + tail },
     };
 
     for (const auto& c : cases)
