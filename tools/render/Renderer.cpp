@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -147,12 +148,18 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     }
     else if (format != nullptr && ! format->isCompressed())
     {
+        // A header that gives less than a byte per frame (0 bits per sample)
+        // makes the framework's mapped reader divide by zero.
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
+        if (bytesPerFrame <= 0)
+            return "input has no usable audio: its header gives " + juce::String (reader.bitsPerSample)
+                 + " bits per sample: " + pathOf (input);
+
         held = storedLength (*format, input);
 
         // Without the start of the samples, the whole file counts as samples:
         // that still catches a claim beyond the size of the file.
-        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
-        if (! held && bytesPerFrame > 0)
+        if (! held)
             held = input.getSize() / bytesPerFrame;
     }
 
@@ -186,8 +193,15 @@ juce::String Renderer::run()
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;
     const juce::int64 length = reader->lengthInSamples;
-    if (channels < 1 || rate <= 0)
+    if (channels < 1 || ! (rate > 0))
         return "input has no usable audio: " + pathOf (options.input);
+    // The output's header holds the rate and the bytes per second as 32-bit
+    // integers; the framework's writer overflows them (undefined behaviour, a
+    // damaged header) for rates beyond that, which a damaged AIFF or WAV
+    // header can claim.
+    if (rate * 4.0 * channels > (double) std::numeric_limits<int>::max())
+        return "input's sample rate of " + juce::String (rate, 0) + " Hz is beyond what a WAV file can hold: "
+             + pathOf (options.input);
     if (channels > 2)
         return "input has " + juce::String (channels) + " channels; Trelvane processes mono or stereo: "
              + pathOf (options.input);
