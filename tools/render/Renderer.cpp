@@ -9,6 +9,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -123,6 +124,46 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
     return mapped->getMappedSection().getEnd();
 }
 
+// The framework's WAV and AIFF readers allocate a buffer of the size a
+// metadata chunk claims before reading it, so a few damaged bytes ("inst"
+// claiming 4 GB) make them allocate gigabytes. This walks the chunk list of a
+// RIFF or FORM file up to its audio chunk and returns a one-line problem for
+// a chunk that claims more bytes than the file holds. The audio chunk itself
+// is left to the length check below, which says how much audio is missing.
+juce::String checkChunkSizes (const juce::File& input)
+{
+    juce::FileInputStream in (input);
+    if (! in.openedOk())
+        return {};
+
+    char magic[4] = {};
+    if (in.read (magic, 4) != 4)
+        return {};
+    const bool riff = std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0;
+    const bool form = std::memcmp (magic, "FORM", 4) == 0;
+    if (! riff && ! form)
+        return {};
+
+    const juce::int64 fileSize = in.getTotalLength();
+    juce::int64 position = 12;
+    while (position + 8 <= fileSize)
+    {
+        char id[4] = {};
+        in.setPosition (position);
+        if (in.read (id, 4) != 4)
+            return {};
+        const auto size = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+        const juce::String name (id, 4);
+        if (name == "data" || name == "SSND")
+            return {};
+        if (position + 8 + size > fileSize)
+            return "input is damaged: its \"" + PrintableText::of (name) + "\" chunk claims " + juce::String (size)
+                 + " bytes, the file holds " + juce::String (fileSize - position - 8) + " after it: " + pathOf (input);
+        position += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 // Returns a one-line problem if the input holds less audio than its header
 // claims. A file cut short by a single sample is refused too: rendering it
 // would add silence the recording never had.
@@ -183,6 +224,9 @@ juce::String Renderer::run()
         return "output is a folder: " + pathOf (options.output);
     if (options.stateToSave && options.stateToSave->isDirectory())
         return "state file to save is a folder: " + pathOf (*options.stateToSave);
+
+    if (auto problem = checkChunkSizes (options.input); problem.isNotEmpty())
+        return problem;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
