@@ -675,6 +675,20 @@ Change setFlacLength (juce::uint64 samples)
     };
 }
 
+// A metadata chunk in front of the audio that claims far more bytes than it
+// holds: the framework's readers allocated the claimed size (4 GB) first.
+Change insertChunkClaiming (const char* id, juce::uint32 claimed, const char* audioChunk, bool bigEndian)
+{
+    return [=] (juce::MemoryBlock& bytes)
+    {
+        const auto position = findChunk (bytes, audioChunk, bigEndian);
+        juce::MemoryBlock chunk (16, true);
+        std::memcpy (chunk.getData(), id, 4);
+        put32 (chunk, 4, claimed, bigEndian);
+        bytes.insert (chunk.getData(), chunk.getSize(), position);
+    };
+}
+
 Change cutOff (size_t bytes)
 {
     return [=] (juce::MemoryBlock& block) { block.setSize (block.getSize() - bytes); };
@@ -741,7 +755,9 @@ INSTANTIATE_TEST_SUITE_P (
         AlteredInput { "FlacClaims600Seconds", "in.flac", setFlacLength (600 * 48000) },
         AlteredInput { "FlacClaimsTheLargestLength", "in.flac", setFlacLength ((1ull << 36) - 1) },
         AlteredInput { "FlacCutInHalf", "in.flac", cutInHalf() },
-        AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) }),
+        AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) },
+        AlteredInput { "WavInstChunkClaims4GB", "in.wav", insertChunkClaiming ("inst", 0xffffffff, "data", false) },
+        AlteredInput { "AiffMarkerChunkClaims4GB", "in.aiff", insertChunkClaiming ("MARK", 0xfffffff0, "SSND", true) }),
     alteredInputName);
 
 // Unusual files that hold all the audio their headers claim render as the
