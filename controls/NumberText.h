@@ -15,5 +15,10 @@ public:
 
     // The number at the start of text (after white space); 0 when none.
     // Anything after the number is ignored.
+    // An exponent beyond nine digits counts as 999999999 (infinity or zero,
+    // as the number's sign and the exponent's give).
     static double read (const juce::String& text);
+
+private:
+    static juce::String withBoundedExponents (const juce::String& text);
 };

@@ -18,6 +18,8 @@ packages=(
     lsp-plugins-lv2 x42-plugins
     # The DSP core's tests cross-built for 64-bit ARM and run under emulation.
     g++-aarch64-linux-gnu qemu-user googletest
+    # The fuzz targets: Debian's clang with libFuzzer and the sanitizers.
+    clang libclang-rt-14-dev
 )
 
 missing=()

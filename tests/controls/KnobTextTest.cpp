@@ -121,6 +121,10 @@ TEST (KnobText, TextToValue)
         { Kind::gain, "-inf",       unchanged, start },
         { Kind::gain, "nan",        unchanged, start },
         { Kind::gain, "1e999",      unchanged, start },
+        // exponents too long for the framework's reader: still infinity or zero
+        { Kind::gain, "1e30805555555555555",   unchanged, start },
+        { Kind::gain, "1e-30805555555555555",  0.5,  0.5 },
+        { Kind::gain, "-1e0000000000000001 dB", 0.25, 0.25 },   // leading zeros are no length
 
         // frequency: the number is hertz whatever unit follows it
         { Kind::freq, "593 Hz",     valueOfHz (593.0),   valueOfHz (593.0) },
@@ -162,6 +166,8 @@ TEST (KnobText, TextToValue)
         { Kind::angle, "left",      0.5,  0.5 },
         { Kind::angle, "nan",       unchanged, start },
         { Kind::angle, "-inf",      unchanged, start },
+        { Kind::angle, "-2e+99999999999 deg", unchanged, start },
+        { Kind::angle, "9e4294967306", unchanged, start },        // 2^32 + 10: wrapped, it read 9e10
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -170,6 +174,25 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     cases.push_back ({ "program negative", blockWithText (goodText.replace ("current_program=\"0\"", "current_program=\"-1\"")) });
     cases.push_back ({ "program not an integer", blockWithText (goodText.replace ("current_program=\"0\"", "current_program=\"1.5\"")) });
 
+    // Text that is not UTF-8 made the framework's parser read past the end
+    // of the block; a block with it is not ours.
+    const auto withBytes = [] (const char* head, const char* tail)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        const auto length = std::strlen (head) + std::strlen (tail);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) length);
+        out.write (head, std::strlen (head));
+        out.write (tail, std::strlen (tail));
+        out.writeByte (0);
+        return block;
+    };
+    const char* shortBlock = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\"/>";
+    cases.push_back ({ "UTF-8 sequence cut off at the end", withBytes (shortBlock, "\xe2\x82") });
+    cases.push_back ({ "UTF-8 lead byte at the end", withBytes (shortBlock, "\xf0") });
+    cases.push_back ({ "stray continuation byte", withBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" x=\"\x9f\"/>", "") });
+
     for (const auto& c : cases)
     {
         TrelvaneAudioProcessor p;
@@ -186,6 +209,48 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     p.setStateInformation (good.getData(), (int) good.getSize());
     EXPECT_EQ (p.getParameter (3), 0.9f);
 }
+// A value saved is the value restored, to the last bit. The framework writes
+// at most 16 significant digits, which turned (double) 0.1f, the default of
+// angle1, into its neighbour and a 17-digit value from a block into another.
+TEST (SavedState, ValuesComeBackBitForBit)
+{
+    const double values[] = { (double) 0.1f, (double) 0.7f, (double) (1.0f / 3.0f), 0.012345678901234567,
+                              std::nextafter (1.0, 0.0), 0.30000000000000004, 1e-7, 0.5 };
+
+    juce::String attributes;
+    for (int i = 0; i < (int) std::size (values); ++i)
+    {
+        char text[40];
+        std::snprintf (text, sizeof (text), "%.17g", values[i]);
+        attributes << ParameterStore::getName (i).toString() << "=\"" << text << "\" ";
+    }
+    const auto given = blockWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS "
+                                      + attributes + "current_program=\"0\"/>");
+
+    TrelvaneAudioProcessor first;
+    first.setStateInformation (given.getData(), (int) given.getSize());
+    const auto saved = stateOf (first);
+    const auto xml = juce::parseXML (textOf (saved));
+    ASSERT_NE (xml, nullptr);
+
+    TrelvaneAudioProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < (int) std::size (values); ++i)
+    {
+        const auto text = xml->getStringAttribute (ParameterStore::getName (i));
+        EXPECT_EQ (std::strtod (text.toRawUTF8(), nullptr), values[i]) << "saved as " << text;
+        EXPECT_EQ (second.getStoredParameterValue (i), values[i]) << ParameterStore::getName (i).toString();
+    }
+    EXPECT_EQ (stateOf (second), saved) << "saving again gives the same block";
+
+    // The default angle1 too, straight from a fresh processor.
+    TrelvaneAudioProcessor fresh, restored;
+    const auto defaults = stateOf (fresh);
+    restored.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    for (int i = 0; i < ParameterStore::size(); ++i)
+        EXPECT_EQ (restored.getStoredParameterValue (i), fresh.getStoredParameterValue (i)) << ParameterStore::getName (i).toString();
+}
+
 // A host running in a locale with a decimal comma (Qt and GTK hosts switch to
 // the user's) saves and restores exactly what it does in the "C" locale.
 TEST (SavedState, SameBlockAndValuesUnderACommaDecimalLocale)
@@ -269,8 +334,9 @@ TEST (SavedState, PrepareLeavesTheSavedValuesAlone)
 }
 // A project file can carry any block. Elements nested a few hundred thousand
 // levels deep made the framework's recursive XML parser overflow the stack and
-// take the host down; such blocks, and blocks far larger than ours, are
-// refused before parsing and change nothing.
+// take the host down, and a processing instruction in an element's text made
+// it loop for ever; such blocks, and blocks far larger than ours, are refused
+// before parsing and change nothing.
 TEST (SavedState, HostileBlocksAreRefusedBeforeParsing)
 {
     const juce::String head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" current_program=\"1\">");
@@ -291,6 +357,10 @@ TEST (SavedState, HostileBlocksAreRefusedBeforeParsing)
         { "two megabytes of attributes",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" junk=\""
               + repeated ("x", 2 << 20) + "\"/>" },
+        // The parser went round for ever on a processing instruction followed
+        // by text inside an element.
+        { "a processing instruction before text in the element", head + "<?x?>text" + tail },
+        { "a second XML declaration inside the element", head + " <?xml version=\"1.0\"?> 1" + tail },
     };
 
     for (const auto& c : cases)

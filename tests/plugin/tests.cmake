@@ -18,4 +18,10 @@ trelvane_add_plugin_test(trelvane-allocation-tests ${CMAKE_CURRENT_LIST_DIR}/All
 if(TRELVANE_SANITIZER_BUILDS)
     trelvane_add_sanitized_test(trelvane-plugin-tests-tsan thread ${TRELVANE_PROCESSOR_TEST_SOURCES})
     trelvane_add_sanitized_test(trelvane-plugin-tests-asan "address,undefined" ${TRELVANE_PROCESSOR_TEST_SOURCES})
+
+    # The long run under load, outside the test command and the default build
+    # (scripts/run-soak.sh builds and runs it). Its own binary: it replaces
+    # the global allocation functions.
+    trelvane_add_sanitized_executable(trelvane-soak-tsan thread ${CMAKE_CURRENT_LIST_DIR}/SoakTest.cpp)
+    set_target_properties(trelvane-soak-tsan PROPERTIES EXCLUDE_FROM_ALL ON)
 endif()

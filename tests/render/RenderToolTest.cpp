@@ -588,8 +588,32 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "SaveStateInMissingFolder", { "in.wav", "out.wav", "--save-state", "no/such/s.state" }, "s.state" },
         BadInput { "UnknownOption", { "in.wav", "out.wav", "--gain", "3" }, "--gain" },
         BadInput { "NoOutput", { "in.wav" }, "output" },
-        BadInput { "ThreeFiles", { "in.wav", "out.wav", "more.wav" }, "too many" }),
+        BadInput { "ThreeFiles", { "in.wav", "out.wav", "more.wav" }, "too many" },
+        // What the user typed is quoted on the same line, control characters as escapes.
+        BadInput { "LineBreakInAnOption", { "in.wav", "out.wav", "--gain\nx" }, "--gain\\nx" },
+        BadInput { "LineBreakInAValue", { "in.wav", "out.wav", "--set", "freq2=0.3\nx" }, "0.3\\nx" },
+        BadInput { "LineBreakInAMissingInput", { "no\nthing.wav", "out.wav" }, "no\\nthing.wav" },
+        BadInput { "EscapeSequenceInAnId", { "in.wav", "out.wav", "--set", "\x1b[2Jfreq2=0.3" }, "\\x1b[2Jfreq2" }),
     [] (const testing::TestParamInfo<BadInput>& param) { return std::string (param.param.name); });
+
+// File names on Linux are bytes; one that is not UTF-8 (Latin-1, say) cannot
+// be held by the framework's strings, which then wrote past their ends.
+TEST_F (RenderTool, ArgumentThatIsNotUtf8IsRefused)
+{
+    makeInput ("in.wav", 48000, 2000);
+    const auto before = folderListing();
+    const auto errFile = folder.getSiblingFile (folder.getFileName() + ".latin1.stderr");
+    const std::string command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (renderTool.getFullPathName())
+                              + " in.wav \"$(printf 'caf\\351.wav')\" 2>" + quoted (errFile.getFullPathName());
+    const int status = std::system (command.c_str());
+
+    ToolResult result;
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    result.err = errFile.loadFileAsString();
+    errFile.deleteFile();
+    expectRefusal (result, "argument 2 is not valid UTF-8");
+    EXPECT_EQ (folderListing(), before) << "a file was left behind";
+}
 
 //==============================================================================
 // The readers make up silence for whatever a file lacks of the length its
@@ -648,6 +672,20 @@ Change setFlacLength (juce::uint64 samples)
         field[3] = (juce::uint8) ((field[3] & 0xf0) | ((samples >> 32) & 0x0f));
         for (int i = 0; i < 4; ++i)
             field[4 + i] = (juce::uint8) (samples >> (24 - 8 * i));
+    };
+}
+
+// A metadata chunk in front of the audio that claims far more bytes than it
+// holds: the framework's readers allocated the claimed size (4 GB) first.
+Change insertChunkClaiming (const char* id, juce::uint32 claimed, const char* audioChunk, bool bigEndian)
+{
+    return [=] (juce::MemoryBlock& bytes)
+    {
+        const auto position = findChunk (bytes, audioChunk, bigEndian);
+        juce::MemoryBlock chunk (16, true);
+        std::memcpy (chunk.getData(), id, 4);
+        put32 (chunk, 4, claimed, bigEndian);
+        bytes.insert (chunk.getData(), chunk.getSize(), position);
     };
 }
 
@@ -717,7 +755,9 @@ INSTANTIATE_TEST_SUITE_P (
         AlteredInput { "FlacClaims600Seconds", "in.flac", setFlacLength (600 * 48000) },
         AlteredInput { "FlacClaimsTheLargestLength", "in.flac", setFlacLength ((1ull << 36) - 1) },
         AlteredInput { "FlacCutInHalf", "in.flac", cutInHalf() },
-        AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) }),
+        AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) },
+        AlteredInput { "WavInstChunkClaims4GB", "in.wav", insertChunkClaiming ("inst", 0xffffffff, "data", false) },
+        AlteredInput { "AiffMarkerChunkClaims4GB", "in.aiff", insertChunkClaiming ("MARK", 0xfffffff0, "SSND", true) }),
     alteredInputName);
 
 // Unusual files that hold all the audio their headers claim render as the

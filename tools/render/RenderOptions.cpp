@@ -2,8 +2,11 @@
 
 #include "host/ParameterStore.h"
 #include "host/StrictNumber.h"
+#include "PrintableText.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 juce::String RenderOptions::usage()
 {
@@ -29,6 +32,24 @@ juce::String RenderOptions::usage()
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
            "exits non-zero and leaves no output file; an input holding less audio than\n"
            "its header claims is refused, not padded with silence.\n";
+}
+
+bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,
+                                   juce::String& error)
+{
+    destination.clear();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto length = std::strlen (arguments[i]);
+        if (length > (size_t) std::numeric_limits<int>::max()
+            || ! juce::CharPointer_UTF8::isValidString (arguments[i], (int) length))
+        {
+            error = "argument " + juce::String (i + 1) + " is not valid UTF-8 text";
+            return false;
+        }
+        destination.add (juce::String::fromUTF8 (arguments[i], (int) length));
+    }
+    return true;
 }
 
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
@@ -61,19 +82,19 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
             const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false);
             if (! assignment.containsChar ('='))
             {
-                error = "--set expects ID=VALUE, got \"" + assignment + "\"";
+                error = "--set expects ID=VALUE, got \"" + PrintableText::of (assignment) + "\"";
                 return std::nullopt;
             }
             const int index = ParameterStore::indexOf (id);
             if (index < 0)
             {
-                error = "unknown parameter id \"" + id + "\"";
+                error = "unknown parameter id \"" + PrintableText::of (id) + "\"";
                 return std::nullopt;
             }
             const auto value = StrictNumber::parseFinite (valueText);
             if (! value || ! std::isfinite ((float) *value))
             {
-                error = "value of " + id + " is not a number: \"" + valueText + "\"";
+                error = "value of " + id + " is not a number: \"" + PrintableText::of (valueText) + "\"";
                 return std::nullopt;
             }
             // Limited to 0..1 the way hosts hand values over (and saved
@@ -89,7 +110,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
             const auto program = StrictNumber::parseInteger (arguments[++i]);
             if (! program || *program < 0 || *program > 9)
             {
-                error = "program must be a whole number from 0 to 9, got \"" + arguments[i] + "\"";
+                error = "program must be a whole number from 0 to 9, got \"" + PrintableText::of (arguments[i]) + "\"";
                 return std::nullopt;
             }
             options.program = program;
@@ -99,7 +120,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
             const auto block = StrictNumber::parseInteger (arguments[++i]);
             if (! block || *block < 1)
             {
-                error = "block size must be a whole number of at least 1, got \"" + arguments[i] + "\"";
+                error = "block size must be a whole number of at least 1, got \"" + PrintableText::of (arguments[i]) + "\"";
                 return std::nullopt;
             }
             options.blockSize = *block;
@@ -114,7 +135,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         }
         else if (argument.startsWith ("--"))
         {
-            error = "unknown option " + argument;
+            error = "unknown option " + PrintableText::of (argument);
             return std::nullopt;
         }
         else

@@ -20,6 +20,14 @@ struct RenderOptions
     // One line each about values the tool adjusted (printed, not errors).
     juce::StringArray notes;
 
+    // The command line's arguments (without the program name) as text. An
+    // argument that is not valid UTF-8 (a file name in another encoding, a
+    // damaged byte) is refused: the framework's strings assume valid UTF-8
+    // and would read and write past their ends. On a problem, returns false
+    // and puts a one-line description into `error`.
+    static bool readArguments (int count, const char* const* arguments, juce::StringArray& destination,
+                               juce::String& error);
+
     // Parses the arguments (without the program name). On a problem, returns
     // nothing and puts a one-line description into `error`.
     static std::optional<RenderOptions> parse (const juce::StringArray& arguments, juce::String& error);

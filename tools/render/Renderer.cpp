@@ -1,6 +1,7 @@
 #include "Renderer.h"
 
 #include "PendingFile.h"
+#include "PrintableText.h"
 #include "engine/TrelvaneAudioProcessor.h"
 #include "host/StateBlock.h"
 
@@ -8,8 +9,10 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -21,15 +24,21 @@ namespace
 {
 constexpr double progressThresholdSeconds = 5.0;
 
+// A path as it appears in a message: on one line, whatever characters it holds.
+juce::String pathOf (const juce::File& file)
+{
+    return PrintableText::of (file.getFullPathName());
+}
+
 juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
 {
     if (options.stateToLoad)
     {
         juce::MemoryBlock block;
         if (! options.stateToLoad->existsAsFile() || ! options.stateToLoad->loadFileAsData (block))
-            return "cannot read state file " + options.stateToLoad->getFullPathName();
+            return "cannot read state file " + pathOf (*options.stateToLoad);
         if (! StateBlock::read (block.getData(), (int) block.getSize()))
-            return "not a saved Trelvane state: " + options.stateToLoad->getFullPathName();
+            return "not a saved Trelvane state: " + pathOf (*options.stateToLoad);
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
@@ -115,6 +124,46 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
     return mapped->getMappedSection().getEnd();
 }
 
+// The framework's WAV and AIFF readers allocate a buffer of the size a
+// metadata chunk claims before reading it, so a few damaged bytes ("inst"
+// claiming 4 GB) make them allocate gigabytes. This walks the chunk list of a
+// RIFF or FORM file up to its audio chunk and returns a one-line problem for
+// a chunk that claims more bytes than the file holds. The audio chunk itself
+// is left to the length check below, which says how much audio is missing.
+juce::String checkChunkSizes (const juce::File& input)
+{
+    juce::FileInputStream in (input);
+    if (! in.openedOk())
+        return {};
+
+    char magic[4] = {};
+    if (in.read (magic, 4) != 4)
+        return {};
+    const bool riff = std::memcmp (magic, "RIFF", 4) == 0 || std::memcmp (magic, "RF64", 4) == 0;
+    const bool form = std::memcmp (magic, "FORM", 4) == 0;
+    if (! riff && ! form)
+        return {};
+
+    const juce::int64 fileSize = in.getTotalLength();
+    juce::int64 position = 12;
+    while (position + 8 <= fileSize)
+    {
+        char id[4] = {};
+        in.setPosition (position);
+        if (in.read (id, 4) != 4)
+            return {};
+        const auto size = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+        const juce::String name (id, 4);
+        if (name == "data" || name == "SSND")
+            return {};
+        if (position + 8 + size > fileSize)
+            return "input is damaged: its \"" + PrintableText::of (name) + "\" chunk claims " + juce::String (size)
+                 + " bytes, the file holds " + juce::String (fileSize - position - 8) + " after it: " + pathOf (input);
+        position += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 // Returns a one-line problem if the input holds less audio than its header
 // claims. A file cut short by a single sample is refused too: rendering it
 // would add silence the recording never had.
@@ -124,7 +173,7 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const juce::String damaged = "input is cut short or its header is damaged: ";
     const juce::int64 claimed = reader.lengthInSamples;
     if (claimed < 0)
-        return damaged + "the header claims a negative length: " + input.getFullPathName();
+        return damaged + "the header claims a negative length: " + pathOf (input);
     if (claimed == 0)
         return {};
 
@@ -140,12 +189,18 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     }
     else if (format != nullptr && ! format->isCompressed())
     {
+        // A header that gives less than a byte per frame (0 bits per sample)
+        // makes the framework's mapped reader divide by zero.
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
+        if (bytesPerFrame <= 0)
+            return "input has no usable audio: its header gives " + juce::String (reader.bitsPerSample)
+                 + " bits per sample: " + pathOf (input);
+
         held = storedLength (*format, input);
 
         // Without the start of the samples, the whole file counts as samples:
         // that still catches a claim beyond the size of the file.
-        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
-        if (! held && bytesPerFrame > 0)
+        if (! held)
             held = input.getSize() / bytesPerFrame;
     }
 
@@ -155,7 +210,7 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const auto seconds = [&] (juce::int64 samples)
     { return " (" + juce::String ((double) samples / reader.sampleRate, 3) + " s)"; };
     return damaged + "the header claims " + juce::String (claimed) + " samples per channel" + seconds (claimed)
-         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + input.getFullPathName();
+         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + pathOf (input);
 }
 
 } // namespace
@@ -164,26 +219,36 @@ juce::String Renderer::run()
 {
     if (! options.input.existsAsFile())
         return (options.input.isDirectory() ? "input is a folder, not an audio file: " : "input file not found: ")
-             + options.input.getFullPathName();
+             + pathOf (options.input);
     if (options.output.isDirectory())
-        return "output is a folder: " + options.output.getFullPathName();
+        return "output is a folder: " + pathOf (options.output);
     if (options.stateToSave && options.stateToSave->isDirectory())
-        return "state file to save is a folder: " + options.stateToSave->getFullPathName();
+        return "state file to save is a folder: " + pathOf (*options.stateToSave);
+
+    if (auto problem = checkChunkSizes (options.input); problem.isNotEmpty())
+        return problem;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
     if (reader == nullptr)
-        return "cannot read audio from " + options.input.getFullPathName() + " (WAV, AIFF or FLAC expected)";
+        return "cannot read audio from " + pathOf (options.input) + " (WAV, AIFF or FLAC expected)";
 
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;
     const juce::int64 length = reader->lengthInSamples;
-    if (channels < 1 || rate <= 0)
-        return "input has no usable audio: " + options.input.getFullPathName();
+    if (channels < 1 || ! (rate > 0))
+        return "input has no usable audio: " + pathOf (options.input);
+    // The output's header holds the rate and the bytes per second as 32-bit
+    // integers; the framework's writer overflows them (undefined behaviour, a
+    // damaged header) for rates beyond that, which a damaged AIFF or WAV
+    // header can claim.
+    if (rate * 4.0 * channels > (double) std::numeric_limits<int>::max())
+        return "input's sample rate of " + juce::String (rate, 0) + " Hz is beyond what a WAV file can hold: "
+             + pathOf (options.input);
     if (channels > 2)
         return "input has " + juce::String (channels) + " channels; Trelvane processes mono or stereo: "
-             + options.input.getFullPathName();
+             + pathOf (options.input);
     if (auto problem = checkLengthAgainstFile (formats, *reader, options.input); problem.isNotEmpty())
         return problem;
 
@@ -205,7 +270,7 @@ juce::String Renderer::run()
         const bool written = stream.openedOk() && stream.write (block.getData(), block.getSize());
         stream.flush();
         if (! written || stream.getStatus().failed())
-            return "cannot write state file " + options.stateToSave->getFullPathName();
+            return "cannot write state file " + pathOf (*options.stateToSave);
     }
 
     PendingFile pending (options.output);
@@ -213,7 +278,7 @@ juce::String Renderer::run()
     {
         auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
         if (! stream->openedOk())
-            return "cannot write output file " + options.output.getFullPathName();
+            return "cannot write output file " + pathOf (options.output);
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 32, {}, 0));
         if (writer == nullptr)
@@ -240,10 +305,10 @@ juce::String Renderer::run()
         const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
         buffer.setSize (channels, n, false, false, true);
         if (! reader->read (&buffer, 0, n, position, true, true))
-            return "read error in " + options.input.getFullPathName();
+            return "read error in " + pathOf (options.input);
         processor.processBlock (buffer, midi);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return "write error on " + options.output.getFullPathName();
+            return "write error on " + pathOf (options.output);
 
         if (showProgress)
         {
@@ -252,9 +317,9 @@ juce::String Renderer::run()
             {
                 lastPercent = percent - percent % percentStep;
                 if (onTerminal)
-                    std::cerr << "\rrendering " << options.input.getFileName() << ": " << lastPercent << "%" << std::flush;
+                    std::cerr << "\rrendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%" << std::flush;
                 else
-                    std::cerr << "rendering " << options.input.getFileName() << ": " << lastPercent << "%\n";
+                    std::cerr << "rendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%\n";
             }
         }
     }
@@ -263,13 +328,13 @@ juce::String Renderer::run()
         std::cerr << "\n";
 
     if (! writer->flush())
-        return "write error on " + options.output.getFullPathName();
+        return "write error on " + pathOf (options.output);
     writer.reset();
 
     if (! pending.commit())
-        return "cannot write output file " + options.output.getFullPathName();
+        return "cannot write output file " + pathOf (options.output);
     if (pendingState && ! pendingState->commit())
-        return "cannot write state file " + options.stateToSave->getFullPathName();
+        return "cannot write state file " + pathOf (*options.stateToSave);
     return {};
 }
 

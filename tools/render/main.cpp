@@ -9,10 +9,13 @@
 int main (int argc, char** argv)
 {
     juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
     juce::String error;
+    if (! RenderOptions::readArguments (argc - 1, argv + 1, arguments, error))
+    {
+        std::cerr << "trelvane-render: " << error << std::endl;
+        return 2;
+    }
+
     const auto options = RenderOptions::parse (arguments, error);
     if (! options)
     {
