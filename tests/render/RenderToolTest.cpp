@@ -689,6 +689,20 @@ Change insertChunkClaiming (const char* id, juce::uint32 claimed, const char* au
     };
 }
 
+// A chunk after the audio, claiming `claimed` bytes; the container's own
+// size grows by the eight bytes added, as a writer's would.
+Change appendChunkClaiming (const char* id, juce::uint32 claimed, bool bigEndian)
+{
+    return [=] (juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock chunk (8, true);
+        std::memcpy (chunk.getData(), id, 4);
+        put32 (chunk, 4, claimed, bigEndian);
+        bytes.append (chunk.getData(), chunk.getSize());
+        put32 (bytes, 4, (juce::uint32) bytes.getSize() - 8, bigEndian);
+    };
+}
+
 Change cutOff (size_t bytes)
 {
     return [=] (juce::MemoryBlock& block) { block.setSize (block.getSize() - bytes); };
@@ -757,7 +771,9 @@ INSTANTIATE_TEST_SUITE_P (
         AlteredInput { "FlacCutInHalf", "in.flac", cutInHalf() },
         AlteredInput { "FlacCutInItsLastFrame", "in.flac", cutOff (3) },
         AlteredInput { "WavInstChunkClaims4GB", "in.wav", insertChunkClaiming ("inst", 0xffffffff, "data", false) },
-        AlteredInput { "AiffMarkerChunkClaims4GB", "in.aiff", insertChunkClaiming ("MARK", 0xfffffff0, "SSND", true) }),
+        AlteredInput { "AiffMarkerChunkClaims4GB", "in.aiff", insertChunkClaiming ("MARK", 0xfffffff0, "SSND", true) },
+        AlteredInput { "WavChunkAfterTheAudioClaims4GB", "in.wav", appendChunkClaiming ("inst", 0xffffffff, false) },
+        AlteredInput { "AiffChunkAfterTheAudioClaims4GB", "in.aiff", appendChunkClaiming ("INST", 0xffffffff, true) }),
     alteredInputName);
 
 // Unusual files that hold all the audio their headers claim render as the

@@ -127,9 +127,12 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
 // The framework's WAV and AIFF readers allocate a buffer of the size a
 // metadata chunk claims before reading it, so a few damaged bytes ("inst"
 // claiming 4 GB) make them allocate gigabytes. This walks the chunk list of a
-// RIFF or FORM file up to its audio chunk and returns a one-line problem for
-// a chunk that claims more bytes than the file holds. The audio chunk itself
-// is left to the length check below, which says how much audio is missing.
+// RIFF or FORM file and returns a one-line problem for
+// a chunk that claims more bytes than the file holds, before the audio chunk
+// and after it (the framework reads the chunks after it too). The audio
+// chunk's own size is left to the length check below, which says how much
+// audio is missing (and RF64's is a placeholder by design); when it runs past
+// the end of the file, no chunk can follow it.
 juce::String checkChunkSizes (const juce::File& input)
 {
     juce::FileInputStream in (input);
@@ -154,9 +157,10 @@ juce::String checkChunkSizes (const juce::File& input)
             return {};
         const auto size = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
         const juce::String name (id, 4);
-        if (name == "data" || name == "SSND")
+        const bool audioChunk = name == "data" || name == "SSND";
+        if (audioChunk && (position + 8 + size > fileSize || std::memcmp (magic, "RF64", 4) == 0))
             return {};
-        if (position + 8 + size > fileSize)
+        if (! audioChunk && position + 8 + size > fileSize)
             return "input is damaged: its \"" + PrintableText::of (name) + "\" chunk claims " + juce::String (size)
                  + " bytes, the file holds " + juce::String (fileSize - position - 8) + " after it: " + pathOf (input);
         position += 8 + size + (size & 1);
