@@ -211,9 +211,10 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
         EXPECT_EQ (chain.bandBypass[band], processor.isBandBypassSet (band)) << "band " << band + 1;
         EXPECT_EQ (chain.bandLevel[band], BandSettings::levelFactor ((double) processor.getParameter (indexOf (band, level))))
             << "band " << band + 1;
+        // The host's view of a value is 32-bit; the stored one may hold more.
         const auto designed = processor.getLastDesignedParameters (band);
-        EXPECT_EQ (designed.freq, (double) processor.getParameter (indexOf (band, freq))) << "band " << band + 1;
-        EXPECT_EQ (designed.width, (double) processor.getParameter (indexOf (band, width))) << "band " << band + 1;
+        EXPECT_EQ ((float) designed.freq, processor.getParameter (indexOf (band, freq))) << "band " << band + 1;
+        EXPECT_EQ ((float) designed.width, processor.getParameter (indexOf (band, width))) << "band " << band + 1;
     }
 }
 } // namespace
