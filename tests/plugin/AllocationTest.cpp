@@ -1,43 +1,13 @@
 // Replaces the global allocation functions for this test binary and counts
 // every allocation made on the audio thread while blocks are processed.
 #include "engine/TrelvaneAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <thread>
-
-namespace
-{
-thread_local bool countingThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++allocationsOnThisThread;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountAllocations
-{
-    CountAllocations() { allocationsOnThisThread = 0; countingThisThread = true; }
-    ~CountAllocations() { countingThisThread = false; }
-    long count() const { return allocationsOnThisThread; }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 

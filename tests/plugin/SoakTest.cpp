@@ -12,6 +12,7 @@
 // output must be finite, and the audio thread must not allocate while it
 // processes or automates (this binary counts its allocations).
 #include "engine/TrelvaneAudioProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +25,6 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-thread_local bool countingThisThread = false;
-thread_local long allocationsOnThisThread = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingThisThread)
-        ++allocationsOnThisThread;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
@@ -62,12 +40,15 @@ TEST (Soak, CounterSeesAllocations)
 {
     // A framework string on the heap: an allocation the optimiser cannot
     // drop, made in the framework's code as the audio thread's would be.
-    countingThisThread = true;
-    allocationsOnThisThread = 0;
-    const auto text = juce::String::repeatedString ("x", 1000);
-    countingThisThread = false;
+    long allocations = 0;
+    juce::String text;
+    {
+        CountAllocations counter;
+        text = juce::String::repeatedString ("x", 1000);
+        allocations = counter.count();
+    }
     EXPECT_EQ (text.length(), 1000);
-    EXPECT_GE (allocationsOnThisThread, 1) << "the replacement is in effect";
+    EXPECT_GE (allocations, 1) << "the replacement is in effect";
 }
 
 TEST (Soak, AutomationProgramsStatesAndReprepareUnderLoad)
@@ -107,14 +88,14 @@ TEST (Soak, AutomationProgramsStatesAndReprepareUnderLoad)
                 buffer.setSample (1, i, 0.5f * (float) std::sin (0.77 * phase));
             }
 
-            countingThisThread = true;
-            allocationsOnThisThread = 0;
-            // Automation arriving with the audio, as a host delivers it.
-            for (int k = 0; k < 3; ++k)
-                processor.setParameter ((int) (random() % 40), (float) (random() % 1001) / 1000.0f);
-            processor.processBlock (buffer, midi);
-            countingThisThread = false;
-            audioAllocations += allocationsOnThisThread;
+            {
+                CountAllocations counter;
+                // Automation arriving with the audio, as a host delivers it.
+                for (int k = 0; k < 3; ++k)
+                    processor.setParameter ((int) (random() % 40), (float) (random() % 1001) / 1000.0f);
+                processor.processBlock (buffer, midi);
+                audioAllocations += counter.count();
+            }
 
             bool finite = true;
             for (int c = 0; c < 2; ++c)
