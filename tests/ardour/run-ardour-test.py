@@ -127,7 +127,7 @@ class JackServer:
                 self.process.wait()
 
 
-ATTEMPTS = 6
+ATTEMPTS = 12
 
 
 def run_ardour(mode, env, session, results, log_folder, server_name):
