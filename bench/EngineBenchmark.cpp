@@ -24,11 +24,11 @@
 // 512. The same binary also times a refresh of the editor's map
 // (StereoMapBenchmark.cpp).
 
-#include "engine/BandChain.h"
-#include "engine/BandFilter.h"
-#include "engine/PolyphaseHalfBand.h"
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/ParameterTable.h"
+#include "dsp/BandChain.h"
+#include "dsp/BandFilter.h"
+#include "dsp/PolyphaseHalfBand.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterTable.h"
 #include "Lv2Peer.h"
 
 #include <benchmark/benchmark.h>

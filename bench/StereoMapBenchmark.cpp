@@ -3,7 +3,7 @@
 // level at 256 frequencies by 128 directions. Reported in microseconds per
 // refresh; it has no per-sample figure and takes no part in the summary line.
 
-#include "engine/StereoResponse.h"
+#include "dsp/StereoResponse.h"
 
 #include <benchmark/benchmark.h>
 

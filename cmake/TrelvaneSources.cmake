@@ -1,19 +1,20 @@
-# Source lists, grouped by the folder that owns them.
-set(TRELVANE_DSP_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/BandFilter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/PolyphaseHalfBand.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/BandSettings.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/BandChain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/StereoResponse.cpp)
+# Source lists, one per folder, in the order the layers use each other:
+# dsp -> state -> plugin -> controls and editor.
+include(${CMAKE_CURRENT_LIST_DIR}/../dsp/sources.cmake)
 
-set(TRELVANE_PLUGIN_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/../engine/TrelvaneAudioProcessor.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/ParameterStore.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/ParameterTable.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/ProgramBank.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/ProgramSlot.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/StateBlock.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../host/StrictNumber.cpp)
+# The signal path must build without the framework. Its target gets no
+# framework include path, so an include fails to compile; this check also
+# catches a mention in a comment or a macro, before anything is built.
+file(GLOB trelvane_dsp_files ${CMAKE_CURRENT_LIST_DIR}/../dsp/*)
+foreach(file ${trelvane_dsp_files})
+    file(STRINGS ${file} framework_lines REGEX "[Jj][Uu][Cc][Ee]")
+    if(framework_lines)
+        message(FATAL_ERROR "${file} mentions the framework; the signal path in dsp/ is plain C++:\n${framework_lines}")
+    endif()
+endforeach()
 
-include(${CMAKE_CURRENT_LIST_DIR}/../controls/sources.cmake OPTIONAL)
-include(${CMAKE_CURRENT_LIST_DIR}/../editor/sources.cmake OPTIONAL)
+set(TRELVANE_PLUGIN_SOURCES)
+include(${CMAKE_CURRENT_LIST_DIR}/../state/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../plugin/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../controls/sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../editor/sources.cmake)

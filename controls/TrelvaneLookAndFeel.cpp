@@ -1,10 +1,15 @@
 #include "TrelvaneLookAndFeel.h"
+#include "EmbeddedTypeface.h"
 #include "KnobImages.h"
 #include "MyLabel.h"
 
 #include <cmath>
 
-TrelvaneLookAndFeel::TrelvaneLookAndFeel() = default;
+TrelvaneLookAndFeel::TrelvaneLookAndFeel()
+{
+    setDefaultSansSerifTypeface (EmbeddedTypeface::plain (12.0f).getTypefacePtr());
+    EmbeddedTypeface::useForFrameworkDefaults();
+}
 TrelvaneLookAndFeel::~TrelvaneLookAndFeel() = default;
 
 void TrelvaneLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -15,9 +20,29 @@ void TrelvaneLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     g.fillRoundedRectangle (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), 3.0f);
 }
 
+juce::Typeface::Ptr TrelvaneLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return EmbeddedTypeface::faceFor (font);
+}
+
+juce::Font TrelvaneLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return EmbeddedTypeface::plain (juce::jmin (15.0f, (float) buttonHeight * 0.6f));
+}
+
+juce::Font TrelvaneLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return EmbeddedTypeface::plain (12.0f);
+}
+
+juce::Font TrelvaneLookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return EmbeddedTypeface::bold (15.0f);
+}
+
 juce::Font TrelvaneLookAndFeel::getPopupMenuFont()
 {
-    return juce::Font (12.0f, juce::Font::plain);
+    return EmbeddedTypeface::plain (12.0f);
 }
 
 void TrelvaneLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
@@ -48,7 +73,7 @@ void TrelvaneLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label
 {
     label.setBounds (1, 1, box.getWidth() - 2, box.getHeight() - 2);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (12.0f, juce::Font::plain));
+    label.setFont (EmbeddedTypeface::plain (12.0f));
     label.setColour (juce::Label::textColourId, findColour (juce::ComboBox::textColourId));
 }
 
@@ -111,7 +136,7 @@ juce::Label* TrelvaneLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::TextEditor::backgroundColourId, juce::Colours::beige);
     label->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
 
-    label->setFont (juce::Font (13.0f, juce::Font::plain));
+    label->setFont (EmbeddedTypeface::plain (13.0f));
     label->setEditable (false, true, false);
     return label;
 }

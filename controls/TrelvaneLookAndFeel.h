@@ -5,7 +5,8 @@
 // The editor's look: knobs drawn as frames of their film strips (from the
 // strips at twice the size when drawn above scale 1), bare combo boxes with
 // centred text, flat rounded bypass / solo buttons coloured by their state,
-// compact popup menus, and slider text boxes made of MyLabel. Everything
+// compact popup menus, slider text boxes made of MyLabel, and every text in
+// the embedded typeface. Everything
 // else, colours included, is LookAndFeel_V3's.
 class TrelvaneLookAndFeel : public juce::LookAndFeel_V3
 {
@@ -16,6 +17,11 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    // Every text in the embedded typeface (see EmbeddedTypeface).
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Font getSliderPopupFont (juce::Slider&) override;
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;

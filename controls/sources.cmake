@@ -8,4 +8,5 @@ list(APPEND TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MyLabel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LabelWithSlider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/KnobImages.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/TrelvaneLookAndFeel.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/TrelvaneLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EmbeddedTypeface.cpp)

@@ -1,7 +1,8 @@
 #include "editor/StereoMapPanel.h"
 
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/ParameterTable.h"
+#include "controls/EmbeddedTypeface.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterTable.h"
 
 #include <cmath>
 
@@ -188,7 +189,7 @@ void StereoMapPanel::paint (juce::Graphics& g)
 
 void StereoMapPanel::drawGrid (juce::Graphics& g) const
 {
-    g.setFont (juce::Font (10.0f));
+    g.setFont (EmbeddedTypeface::plain (10.0f));
     const float top = (float) plotArea.getY(), bottom = (float) plotArea.getBottom();
     const float left = (float) plotArea.getX(), right = (float) plotArea.getRight();
 
@@ -229,7 +230,7 @@ void StereoMapPanel::drawLegend (juce::Graphics& g) const
     g.drawRect (bar);
 
     g.setColour (textColour);
-    g.setFont (juce::Font (10.0f));
+    g.setFont (EmbeddedTypeface::plain (10.0f));
     for (const float level : { 24.0f, 12.0f, 0.0f, -12.0f, -24.0f })
     {
         const float y = bar.getY() + (scaleLimitDb - level) / (2.0f * scaleLimitDb) * (bar.getHeight() - 1.0f);
@@ -267,7 +268,7 @@ void StereoMapPanel::drawHandles (juce::Graphics& g) const
     for (int band = 0; band < StereoResponse::numBands; ++band)
         anySolo = anySolo || BandSettings::soloFlag (shownSettings.soloValue[band]);
 
-    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.setFont (EmbeddedTypeface::bold (11.0f));
     for (int band = 0; band < StereoResponse::numBands; ++band)
     {
         const bool soloed = BandSettings::soloFlag (shownSettings.soloValue[band]);
@@ -306,7 +307,7 @@ void StereoMapPanel::drawReadout (juce::Graphics& g) const
     const auto text = hzText + "   " + (degrees > 0.05 ? "+" : "") + juce::String (degrees, 1) + " deg   "
                     + (level > 0.05 ? "+" : "") + juce::String (level, 1) + " dB";
 
-    g.setFont (juce::Font (11.0f));
+    g.setFont (EmbeddedTypeface::plain (11.0f));
     const auto box = juce::Rectangle<float> ((float) plotArea.getRight() - 200.0f, (float) plotArea.getY() + 4.0f, 196.0f, 16.0f);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillRoundedRectangle (box, 3.0f);

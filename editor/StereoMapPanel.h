@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StereoResponse.h"
+#include "dsp/StereoResponse.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

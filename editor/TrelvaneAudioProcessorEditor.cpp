@@ -1,8 +1,9 @@
 #include "editor/TrelvaneAudioProcessorEditor.h"
 
+#include "controls/EmbeddedTypeface.h"
 #include "controls/KnobImages.h"
-#include "engine/BandSettings.h"
-#include "engine/TrelvaneAudioProcessor.h"
+#include "dsp/BandSettings.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <cmath>
 
@@ -140,7 +141,7 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     }
 
     versionLabel.setColour (juce::Label::textColourId, juce::Colours::grey);
-    versionLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    versionLabel.setFont (EmbeddedTypeface::plain (11.0f));
     versionLabel.setJustificationType (juce::Justification::centred);
     versionLabel.setBounds (3, getHeight() - 15, 60, 12);
     contentComponent->addAndMakeVisible (versionLabel);

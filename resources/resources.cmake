@@ -14,3 +14,17 @@ foreach(picture ${trelvane_resources_1x})
     get_filename_component(name ${picture} NAME_WE)
     list(APPEND TRELVANE_RESOURCE_FILES ${CMAKE_CURRENT_LIST_DIR}/2x/${name}_2x.png)
 endforeach()
+
+# The editor's one typeface (controls/EmbeddedTypeface), read from Debian's
+# fonts-dejavu-core when the plug-in is built, so that every machine draws the
+# same letters. Its licence (Bitstream Vera, DejaVu changes public domain)
+# allows embedding; the notice is in resources/DejaVu-LICENSE.txt.
+set(TRELVANE_FONT_FOLDER /usr/share/fonts/truetype/dejavu CACHE PATH
+    "Folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf (Debian package fonts-dejavu-core)")
+foreach(face DejaVuSans.ttf DejaVuSans-Bold.ttf)
+    if(NOT EXISTS ${TRELVANE_FONT_FOLDER}/${face})
+        message(FATAL_ERROR "${TRELVANE_FONT_FOLDER}/${face} is missing: install the Debian package "
+                            "fonts-dejavu-core or set TRELVANE_FONT_FOLDER")
+    endif()
+    list(APPEND TRELVANE_RESOURCE_FILES ${TRELVANE_FONT_FOLDER}/${face})
+endforeach()

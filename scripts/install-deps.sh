@@ -13,7 +13,7 @@ packages=(
     locales xauth file
     # The LV2 build, its tests through lilv, and the real DAW the tests run.
     liblilv-dev lv2-dev
-    ardour jackd2
+    ardour
     # The benchmark's peers: two other equalisers, hosted through lilv.
     lsp-plugins-lv2 x42-plugins
     # The DSP core's tests cross-built for 64-bit ARM and run under emulation.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Trelvane in a real DAW: headless Ardour 7 (ardour7-lua) on JACK's dummy
-driver, for one plug-in format.
+"""Trelvane in a real DAW: headless Ardour 7 (ardour7-lua) on its own
+"None (Dummy)" audio backend (no audio server, no device), for one plug-in
+format.
 
   run-ardour-test.py VST3|LV2 BUNDLE TRELVANE_RENDER WORK_FOLDER
 
@@ -11,15 +12,14 @@ driver, for one plug-in format.
    tap that plays a known signal, Trelvane, and a second tap, sets a few of
    Trelvane's values, saves, and records what goes into and comes out of the
    plug-in.
-3. A second Ardour process (on a fresh JACK server) reopens the session. Every
+3. A second Ardour process reopens the session. Every
    one of the forty values must come back; the recording it makes must match
    trelvane-render given the same input and the same settings.
 
-Exit status: 0 passed, 1 failed, 77 skipped (Ardour or JACK not installed).
+Exit status: 0 passed, 1 failed, 77 skipped (Ardour not installed).
 """
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -97,83 +97,26 @@ def read_wav(path):
     fail("no audio in " + path)
 
 
-class JackServer:
-    """A JACK server on the dummy driver with a name of its own, for one
-    Ardour process: a dummy server may not take a second client after the
-    first has gone."""
-
-    def __init__(self, name, env, log):
-        self.name, self.env = name, env
-        self.process = subprocess.Popen(
-            ["jackd", "--no-realtime", "--timeout", "20000", "-n", name, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
-            stdout=log, stderr=subprocess.STDOUT, env=env)
-        for _ in range(100):
-            if self.process.poll() is not None:
-                fail("jackd exited at once (see %s)" % log.name)
-            if subprocess.run(["jack_lsp", "-s", name], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                return
-            time.sleep(0.1)
-        self.stop()
-        fail("jackd did not come up")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-
-ATTEMPTS = 12
-
-
-def run_ardour(mode, env, session, results, log_folder, server_name):
-    """Runs one Ardour process on a fresh JACK server. Debian's JACK 1.9.21
-    client library can garble its socket when two of Ardour's threads send
-    requests at once (seen while a session is created or loaded, in about one
-    process in four here); the server then drops Ardour. That process is run
-    again on a new server, a few times at most, and the count is reported."""
-    for attempt in range(1, ATTEMPTS + 1):
-        if mode == "create" and os.path.exists(session):
-            shutil.rmtree(session)
-        lost = run_ardour_once(mode, env, session, results, log_folder, "%s-%d" % (server_name, attempt))
-        if not lost:
-            if attempt > 1:
-                print("Ardour %s: JACK dropped Ardour %d time(s) before this run" % (mode, attempt - 1))
-            return attempt - 1
-    fail("Ardour (%s): JACK dropped Ardour in all %d attempts" % (mode, ATTEMPTS))
-
-
-def run_ardour_once(mode, env, session, results, log_folder, server_name):
-    env = dict(env, JACK_DEFAULT_SERVER=server_name, TRELVANE_MODE=mode,
-               TRELVANE_SESSION=session, TRELVANE_RESULTS=results,
+def run_ardour(mode, env, session, results, log_folder):
+    """Runs one Ardour process of the test, once: a failure is a failure."""
+    env = dict(env, TRELVANE_MODE=mode, TRELVANE_SESSION=session, TRELVANE_RESULTS=results,
+               TRELVANE_RATE=str(RATE), TRELVANE_PERIOD=str(PERIOD),
                TRELVANE_SETTINGS=" ".join("%s=%r" % kv for kv in SETTINGS.items()))
-    with open(os.path.join(log_folder, "jackd-%s.log" % mode), "w") as jack_log:
-        server = JackServer(server_name, env, jack_log)
-        try:
-            started = time.monotonic()
-            done = subprocess.run(["ardour7-lua", os.path.join(HERE, "trelvane-session.lua")],
-                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=180, text=True, errors="replace")
-            seconds = time.monotonic() - started
-        except subprocess.TimeoutExpired:
-            server.stop()
-            fail("Ardour (%s) did not finish within 180 s" % mode)
-        finally:
-            server.stop()
+    started = time.monotonic()
+    try:
+        done = subprocess.run(["ardour7-lua", os.path.join(HERE, "trelvane-session.lua")],
+                              env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=180, text=True, errors="replace")
+    except subprocess.TimeoutExpired:
+        fail("Ardour (%s) did not finish within 180 s" % mode)
+    seconds = time.monotonic() - started
     with open(os.path.join(log_folder, "ardour-%s.log" % mode), "w") as f:
         f.write(done.stdout)
     lines = [l for l in done.stdout.splitlines() if l.startswith("TRELVANE-") and not l.startswith("TRELVANE-STEP")]
-    if "TRELVANE-JACK-LOST" in lines or (lines and lines[-1] != "TRELVANE-DONE" and "JACK HALTED" in done.stdout):
-        return True
     if not lines or lines[-1] != "TRELVANE-DONE":
         print(done.stdout[-3000:])
         fail("Ardour (%s): %s" % (mode, lines[-1] if lines else "exit %d, no result" % done.returncode))
     print("Ardour %s: done in %.1f s" % (mode, seconds))
-    return False
 
 
 def compare_values(values, which):
@@ -288,11 +231,11 @@ def main():
         sys.exit(2)
     fmt, bundle, render, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
 
-    missing = [tool for tool in ("ardour7-lua", "jackd", "jack_lsp") if shutil.which(tool) is None]
+    missing = [tool for tool in ("ardour7-lua",) if shutil.which(tool) is None]
     if fmt == "VST3" and not os.access(VST3_SCANNER, os.X_OK):
         missing.append(VST3_SCANNER)
     if missing:
-        skip("not installed: %s (Debian packages ardour and jackd2; scripts/install-deps.sh installs them)"
+        skip("not installed: %s (Debian package ardour; scripts/install-deps.sh installs it)"
              % ", ".join(missing))
     if not os.path.isdir(bundle):
         fail("no bundle at " + bundle)
@@ -307,7 +250,7 @@ def main():
                XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               TRELVANE_FORMAT=fmt, JACK_NO_START_SERVER="1")
+               TRELVANE_FORMAT=fmt)
     env.pop("DISPLAY", None)
 
     if fmt == "VST3":
@@ -322,10 +265,9 @@ def main():
         if scan.returncode != 0:
             print(scan.stdout[-2000:])
             fail("Ardour's VST3 scanner refused the bundle")
-        # No LV2 plug-ins at all: with the system's, Ardour loads a synth to
-        # audition MIDI with, whose extra ports and connections give Debian's
-        # JACK 1.9.21 more requests at once from several threads, which can
-        # garble its socket and end the session ("JACK HALTED").
+        # No LV2 plug-ins at all: the run depends on nothing installed on the
+        # machine but Ardour (with the system's, Ardour also loads a synth to
+        # audition MIDI with).
         env["LV2_PATH"] = os.path.join(run, "no-lv2")
         os.makedirs(env["LV2_PATH"])
     else:
@@ -336,7 +278,7 @@ def main():
     for mode in ("create", "reopen"):
         results = os.path.join(run, mode)
         os.makedirs(results)
-        run_ardour(mode, env, session, results, run, "trelvane-%s-%s-%d" % (fmt.lower(), mode, os.getpid()))
+        run_ardour(mode, env, session, results, run)
         what = "%s, %s session" % (fmt, "new" if mode == "create" else "reopened")
         failures += ["%s: %s" % (what, w) for w in check_values(results, home, fmt, mode, what)]
         failures += ["%s: %s" % (what, p) for p in check_audio(results, render, what)]

@@ -1,5 +1,5 @@
-# Trelvane in a real DAW: headless Ardour 7 on JACK's dummy driver, once per
-# plug-in format. A session is created with the plug-in on a stereo track,
+# Trelvane in a real DAW: headless Ardour 7 on its own "None (Dummy)" audio
+# backend (no audio server), once per plug-in format. A session is created with the plug-in on a stereo track,
 # saved and reopened in a second Ardour process; the values must come back
 # and the audio must match trelvane-render. Where Ardour is not installed the
 # tests report themselves skipped (scripts/install-deps.sh installs it).
@@ -22,7 +22,7 @@ foreach(format VST3 LV2)
     set_tests_properties(trelvane-ardour-${name} PROPERTIES
         SKIP_RETURN_CODE 77
         TIMEOUT 600
-        # The JACK dummy driver runs in real time: the test must not share
-        # the machine with the sanitizer suites.
+        # The dummy backend runs its cycles in real time: the test must not
+        # share the machine with the sanitizer suites.
         RUN_SERIAL TRUE)
 endforeach()

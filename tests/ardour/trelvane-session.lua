@@ -7,6 +7,7 @@
 --   TRELVANE_SESSION   the session folder (its name is the folder's name)
 --   TRELVANE_SETTINGS  "id=value id=value ..." (create only)
 --   TRELVANE_RESULTS   folder for values.txt, input.f32 and output.f32
+--   TRELVANE_RATE, TRELVANE_PERIOD  the engine's sample rate and period
 -- The last line printed is "TRELVANE-DONE" when every step worked.
 
 io.stdout:setvbuf ("no")
@@ -28,15 +29,9 @@ local function fail (message)
 	os.exit (1)
 end
 
--- Debian's JACK 1.9.21 client library can garble its socket when two of
--- Ardour's threads send requests at the same moment (seen while a session is
--- created or loaded); the server then drops Ardour ("JACK HALTED"). The test
--- starts this process again on a fresh server when it says so.
+-- The engine stopping under the session is a failure like any other.
 local function check_engine ()
-	if not AudioEngine:running () then
-		print ("TRELVANE-JACK-LOST")
-		os.exit (3)
-	end
+	if not AudioEngine:running () then fail ("the audio engine stopped") end
 end
 
 local function wait_until (condition, seconds, what)
@@ -49,25 +44,34 @@ local function wait_until (condition, seconds, what)
 	end
 end
 
--- Nothing of the test goes through the track's ports, so they stay
--- unconnected: every connection is a request to the JACK server, and with
--- Debian's JACK 1.9.21 requests from Ardour's threads at the same moment can
--- garble the server's socket and end the session ("JACK HALTED").
+-- Nothing of the test goes through the track's ports (the taps play and
+-- record inside the track), so they stay unconnected.
 local config = ARDOUR.config ()
 config:set_input_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
 config:set_output_auto_connect (ARDOUR.AutoConnectOption.ManualConnect)
 config:set_auto_connect_standard_busses (false)
 
--- The JACK server is the one named in JACK_DEFAULT_SERVER.
+-- Ardour's own backend without an audio server or device: it runs the
+-- process cycle from a thread of its own at the rate and period given here.
 step ("engine")
-AudioEngine:set_backend ("JACK", "", "")
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+if backend:isnil () then
+	print ("TRELVANE-FAILED: Ardour has no \"None (Dummy)\" backend")
+	os.exit (1)
+end
+backend:set_sample_rate (tonumber (os.getenv ("TRELVANE_RATE")))
+backend:set_buffer_size (tonumber (os.getenv ("TRELVANE_PERIOD")))
 if AudioEngine:start (false) ~= 0 then
 	print ("TRELVANE-FAILED: the audio engine did not start")
 	os.exit (1)
 end
+if backend:sample_rate () ~= tonumber (os.getenv ("TRELVANE_RATE")) or backend:buffer_size () ~= tonumber (os.getenv ("TRELVANE_PERIOD")) then
+	print ("TRELVANE-FAILED: the engine runs at " .. backend:sample_rate () .. " Hz, " .. backend:buffer_size () .. " samples")
+	os.exit (1)
+end
 
 if mode == "create" then
-	if not create_session (folder, name, 48000) then
+	if not create_session (folder, name, tonumber (os.getenv ("TRELVANE_RATE"))) then
 		print ("TRELVANE-FAILED: could not create the session")
 		os.exit (1)
 	end

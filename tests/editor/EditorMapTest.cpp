@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/StereoMapPanel.h"
-#include "engine/BandSettings.h"
+#include "dsp/BandSettings.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // listener that records what the processor tells the host.
 
 #include "editor/TrelvaneAudioProcessorEditor.h"
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "controls/GainSlider.h"
 #include "controls/LabelWithSlider.h"
 #include "controls/WidthSlider.h"
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

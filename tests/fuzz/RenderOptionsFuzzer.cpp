@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "RenderOptions.h"
-#include "host/ParameterStore.h"
+#include "state/ParameterStore.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // XML parser and the C library's number reader, not with the plug-in's code.
 #include "FuzzCheck.h"
 
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/ParameterStore.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

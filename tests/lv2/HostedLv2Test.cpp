@@ -2,8 +2,8 @@
 // reads and runs it: what its description promises (identity, ports,
 // parameters, presets), state through the LV2 state interface, and audio
 // compared with the processor class run directly in this test.
-#include "engine/BandSettings.h"
-#include "engine/TrelvaneAudioProcessor.h"
+#include "dsp/BandSettings.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

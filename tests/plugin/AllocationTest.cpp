@@ -1,6 +1,6 @@
 // Replaces the global allocation functions for this test binary and counts
 // every allocation made on the audio thread while blocks are processed.
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // processing on a third, the message loop delivering change messages on the
 // main thread: no data race (run under ThreadSanitizer), no lock on the audio
 // thread, and the audio stays finite throughout.
-#include "engine/BandSettings.h"
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/StateBlock.h"
+#include "dsp/BandSettings.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/StateBlock.h"
 
 #include <gtest/gtest.h>
 

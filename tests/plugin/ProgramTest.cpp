@@ -1,4 +1,4 @@
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

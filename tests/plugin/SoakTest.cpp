@@ -11,7 +11,7 @@
 // names and texts; the main thread delivers change messages. Every block's
 // output must be finite, and the audio thread must not allocate while it
 // processes or automates (this binary counts its allocations).
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

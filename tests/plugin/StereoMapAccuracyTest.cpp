@@ -2,9 +2,9 @@
 // steady sine panned to a direction goes through processBlock, and the level
 // of what comes out must be the map's level for that frequency and direction.
 
-#include "engine/StereoResponse.h"
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/ParameterTable.h"
+#include "dsp/StereoResponse.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@ set(TRELVANE_PROCESSOR_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/StateTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProcessingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ConcurrencyTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProgramBankTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/StereoMapAccuracyTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/StereoMapAccuracyTest.cpp
+    ${TRELVANE_STATE_TEST_SOURCES})
 
 trelvane_add_plugin_test(trelvane-plugin-tests ${TRELVANE_PROCESSOR_TEST_SOURCES})
 

@@ -1,6 +1,6 @@
 // trelvane-render as a user meets it: the built executable run as a separate
 // process on files in a scratch folder.
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

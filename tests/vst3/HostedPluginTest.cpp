@@ -2,7 +2,7 @@
 // hosting as a host would load it: identity, parameters, programs, buses,
 // latency and tail, saved state through the wrapper, and audio compared with
 // the processor class run directly in this test.
-#include "engine/TrelvaneAudioProcessor.h"
+#include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

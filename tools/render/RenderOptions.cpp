@@ -1,7 +1,7 @@
 #include "RenderOptions.h"
 
-#include "host/ParameterStore.h"
-#include "host/StrictNumber.h"
+#include "state/ParameterStore.h"
+#include "state/StrictNumber.h"
 #include "PrintableText.h"
 
 #include <cmath>

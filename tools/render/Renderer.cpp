@@ -2,8 +2,8 @@
 
 #include "PendingFile.h"
 #include "PrintableText.h"
-#include "engine/TrelvaneAudioProcessor.h"
-#include "host/StateBlock.h"
+#include "plugin/TrelvaneAudioProcessor.h"
+#include "state/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

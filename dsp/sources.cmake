@@ -1,0 +1,8 @@
+# The signal path: plain C++ and its standard library only. The target built
+# from these files sees no framework header (see cmake/TrelvaneSources.cmake).
+set(TRELVANE_DSP_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/BandFilter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PolyphaseHalfBand.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BandSettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BandChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoResponse.cpp)

@@ -1,0 +1,364 @@
+#include "plugin/TrelvaneAudioProcessor.h"
+
+#include "editor/TrelvaneAudioProcessorEditor.h"
+#include "state/StateBlock.h"
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+namespace
+{
+BandParameters bandParametersOf (const ProgramBank::Snapshot& snapshot, int band)
+{
+    return ParameterTable::bandParameters (band, [&] (int index) { return snapshot.values[(size_t) index]; });
+}
+
+// Bit for bit, so that a value written again unchanged costs no redesign and
+// a NaN compares equal to itself.
+bool sameBits (const BandParameters& a, const BandParameters& b)
+{
+    return std::memcmp (&a, &b, sizeof (BandParameters)) == 0;
+}
+} // namespace
+
+// Change messages may only be sent from the message thread: sending one takes
+// the message queue's lock. Writes from other threads (automation on the
+// audio thread) raise a flag that this timer turns into a message.
+class TrelvaneAudioProcessor::DeferredChangeMessages : private juce::Timer
+{
+public:
+    explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify) : owner (ownerToNotify)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            startTimer (intervalMs);
+    }
+
+    ~DeferredChangeMessages() override { stopTimer(); }
+
+    void request() noexcept { pending.store (true, std::memory_order_release); }
+
+private:
+    void timerCallback() override
+    {
+        if (pending.exchange (false, std::memory_order_acq_rel))
+            owner.sendChangeMessage();
+    }
+
+    static constexpr int intervalMs = 20;
+    juce::ChangeBroadcaster& owner;
+    std::atomic<bool> pending { false };
+};
+
+TrelvaneAudioProcessor::TrelvaneAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    upsamplerLeft = std::make_unique<PolyphaseHalfBand>();
+    upsamplerRight = std::make_unique<PolyphaseHalfBand>();
+    downsamplerLeft = std::make_unique<PolyphaseHalfBand>();
+    downsamplerRight = std::make_unique<PolyphaseHalfBand>();
+
+    // Before the first prepareToPlay the bands already hold the settings the
+    // defaults give, at a harmless rate.
+    applyParameterSnapshot();
+
+    deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
+}
+
+TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
+{
+    deferredChangeMessages.reset();
+}
+
+//==============================================================================
+void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A new rate redesigns every band at the next snapshot; the values stay
+    // exactly as they are.
+    oversampledRate.store ((float) (sampleRate * 2.0));
+
+    const int samplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
+    for (auto* sampler : { upsamplerLeft.get(), upsamplerRight.get(), downsamplerLeft.get(), downsamplerRight.get() })
+        sampler->blockSize = samplesPerBlock;
+
+    applyParameterSnapshot();
+    announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::releaseResources() {}
+
+void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+
+    if (n != upsamplerLeft->blockSize)
+        for (auto* sampler : { upsamplerLeft.get(), upsamplerRight.get(), downsamplerLeft.get(), downsamplerRight.get() })
+            sampler->blockSize = n;
+
+    if (buffer.getNumChannels() < 2 || n == 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    BandChain::addAntiDenormalOffset (left, n);
+    BandChain::addAntiDenormalOffset (right, n);
+
+    applyParameterSnapshot();
+
+    const auto path = requestedVectorPath.load (std::memory_order_relaxed);
+    if (path != bands.getVectorPath())
+        bands.useVectorPath (path);
+
+    // Upsampling, the bands and downsampling in one pass over the block, both
+    // channels side by side; the oversampled frames never reach memory. Any
+    // filter or sampler memory that came out non-finite is zero afterwards.
+    bands.processHostBlock (left, right, n, *upsamplerLeft, *upsamplerRight, *downsamplerLeft, *downsamplerRight);
+}
+
+bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
+{
+    if (! BandChain::supports (path))
+        return false;
+    requestedVectorPath.store (path, std::memory_order_relaxed);
+    return true;
+}
+
+void TrelvaneAudioProcessor::applyParameterSnapshot()
+{
+    const double rate = (double) oversampledRate.load (std::memory_order_acquire);
+    const bool rateChanged = rate != appliedRate;
+    appliedRate = rate;
+
+    if (programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen))
+    {
+        for (int band = 0; band < BandChain::numBands; ++band)
+        {
+            const auto parameters = bandParametersOf (audioSnapshot, band);
+            if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
+            {
+                appliedBandParameters[(size_t) band] = parameters;
+                if (bands.updateBand (band, parameters, rate))
+                    recordDesign (band, parameters);
+            }
+
+            using namespace ParameterTable;
+            bands.bandBypass[band] = BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)]);
+            bands.bandSolo[band] = BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)]);
+        }
+    }
+    else if (rateChanged)
+    {
+        // Nothing was written since the last snapshot, or a restore is
+        // being published right now; this block keeps the settings of the
+        // last whole snapshot, at the new rate.
+        for (int band = 0; band < BandChain::numBands; ++band)
+            if (bands.updateBand (band, appliedBandParameters[(size_t) band], rate))
+                recordDesign (band, appliedBandParameters[(size_t) band]);
+    }
+}
+
+void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept
+{
+    auto& record = lastDesigns[(size_t) band];
+    const double values[6] = { p.gain, p.freq, p.width, p.angle, p.level, p.type };
+    const auto sequence = record.sequence.load (std::memory_order_relaxed);
+    record.sequence.store (sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (size_t i = 0; i < 6; ++i)
+        record.values[i].store (values[i], std::memory_order_relaxed);
+    record.sequence.store (sequence + 2, std::memory_order_release);
+}
+
+BandParameters TrelvaneAudioProcessor::getLastDesignedParameters (int band) const
+{
+    const auto& record = lastDesigns[(size_t) band];
+    double values[6];
+    for (;;)
+    {
+        const auto before = record.sequence.load (std::memory_order_acquire);
+        if ((before & 1) == 0)
+        {
+            for (size_t i = 0; i < 6; ++i)
+                values[i] = record.values[i].load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (record.sequence.load (std::memory_order_relaxed) == before)
+                break;
+        }
+        std::this_thread::yield();
+    }
+
+    // The record holds the six values in field order, as band 1's are stored.
+    return ParameterTable::bandParameters (0, [&] (int field) { return values[field]; });
+}
+
+//==============================================================================
+int TrelvaneAudioProcessor::getNumParameters()
+{
+    return ParameterStore::size();
+}
+
+float TrelvaneAudioProcessor::getParameter (int index)
+{
+    return ParameterTable::isValidIndex (index) ? (float) programs.getValue (index) : 0.0f;
+}
+
+void TrelvaneAudioProcessor::setParameter (int index, float value)
+{
+    // An index beyond the list changes nothing: the store keeps its forty
+    // entries. Nor does a value that is not a finite number: it has no
+    // meaning for any parameter, and a saved state holding one could not be
+    // read back, so the whole project would reopen at its defaults.
+    if (ParameterTable::isValidIndex (index) && std::isfinite (value))
+        storeParameter (index, (double) value);
+}
+
+void TrelvaneAudioProcessor::storeParameter (int index, double value)
+{
+    // The current program holds the value in effect, so the value and the
+    // program's memory of it are one entry.
+    programs.setValue (index, value);
+    sendOrDeferChangeMessage();
+}
+
+void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        deferredChangeMessages->request();
+}
+
+const juce::String TrelvaneAudioProcessor::getParameterName (int index)
+{
+    return ParameterTable::isValidIndex (index) ? ParameterStore::getName (index).toString() : juce::String();
+}
+
+juce::String TrelvaneAudioProcessor::getParameterID (int index)
+{
+    // The framework's default (the index as text) cannot name an LV2
+    // parameter: the wrapper turns a leading digit into '_', which gives the
+    // forty parameters only eleven distinct URIs. Under LV2 each is named by
+    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...).
+    if (wrapperType == wrapperType_LV2 && ParameterTable::isValidIndex (index))
+        return ParameterStore::getName (index).toString();
+    return juce::AudioProcessor::getParameterID (index);
+}
+
+const juce::String TrelvaneAudioProcessor::getParameterText (int index)
+{
+    return ParameterTable::isValidIndex (index) ? programs.getText (index) : juce::String();
+}
+
+float TrelvaneAudioProcessor::getParameterDefaultValue (int index)
+{
+    return ParameterTable::isValidIndex (index) ? (float) defaultParameterValues.getValue (index) : 0.0f;
+}
+
+double TrelvaneAudioProcessor::getStoredParameterValue (int index) const
+{
+    return ParameterTable::isValidIndex (index) ? programs.getValue (index) : 0.0;
+}
+
+bool TrelvaneAudioProcessor::isBandBypassSet (int band) const
+{
+    return BandSettings::bypassFlag (programs.getValue (ParameterTable::indexOf (band, ParameterTable::bypass)));
+}
+
+bool TrelvaneAudioProcessor::isBandSoloSet (int band) const
+{
+    return BandSettings::soloFlag (programs.getValue (ParameterTable::indexOf (band, ParameterTable::solo)));
+}
+
+int TrelvaneAudioProcessor::findParameterIndex (const juce::String& id) const
+{
+    return ParameterStore::indexOf (id);
+}
+
+float TrelvaneAudioProcessor::getParameterValue (const juce::String& id) const
+{
+    const int index = findParameterIndex (id);
+    return index < 0 ? 0.0f : (float) programs.getValue (index);
+}
+
+//==============================================================================
+int TrelvaneAudioProcessor::getCurrentProgram()
+{
+    return programs.getCurrentProgram();
+}
+
+void TrelvaneAudioProcessor::setCurrentProgram (int index)
+{
+    if ((unsigned) index >= (unsigned) numPrograms)
+        return;
+
+    // The engine follows at its next block, so what plays is what the
+    // program shows and what a save records.
+    programs.selectProgram (index);
+    sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
+}
+
+const juce::String TrelvaneAudioProcessor::getProgramName (int index)
+{
+    if ((unsigned) index >= (unsigned) numPrograms)
+        return {};
+    return programs.getSlot (index).getDisplayName (index);
+}
+
+void TrelvaneAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    if ((unsigned) index < (unsigned) numPrograms)
+        programs.getSlot (index).name = newName;
+}
+
+//==============================================================================
+void TrelvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    ProgramBank::Snapshot snapshot;
+    programs.takeSnapshot (snapshot);
+    StateBlock::write (snapshot, destData);
+}
+
+void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto contents = StateBlock::read (data, sizeInBytes);
+    if (! contents)
+        return;
+
+    // Every value keeps its full 64-bit form, so that saving again gives the
+    // identical block; the audio thread takes them all at once.
+    programs.publish (contents->currentProgram, contents->values);
+    sendOrDeferChangeMessage();
+    announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host knows a parameter's value only from what it sent itself or
+    // from the plug-in's messages: without these, Ardour shows every value it
+    // has not set as 0, also after reopening a session whose state the
+    // plug-in restored. The wrapper turns each notice into a message at its
+    // next block. Other formats ask the plug-in for values instead; their
+    // hosts would take these notices for user edits.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        sendParamChangeMessageToListeners (i, getParameter (i));
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* TrelvaneAudioProcessor::createEditor()
+{
+    return new TrelvaneAudioProcessorEditor (*this);
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TrelvaneAudioProcessor();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "dsp/BandChain.h"
+#include "dsp/PolyphaseHalfBand.h"
+#include "state/ParameterStore.h"
+#include "state/ProgramBank.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's processor: five rotated-axis bands at twice the host rate,
+// forty parameters in the framework's index-based interface, ten programs and
+// the saved state.
+//
+// Threads: setParameter may run on the audio thread (automation) and on the
+// message thread (editor) while the audio thread processes and the host saves.
+// Values live in atomic entries of the program bank. At the start of each
+// block the audio thread takes a whole snapshot of them (never half of a
+// program change or a restore) and redesigns the bands whose values differ
+// from the ones it runs with; it never waits.
+class TrelvaneAudioProcessor : public juce::AudioProcessor,
+                               public juce::ChangeBroadcaster
+{
+public:
+    TrelvaneAudioProcessor();
+    ~TrelvaneAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Trelvane"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    // The framework's index-based parameter interface.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    int getNumParameters() override;
+    float getParameter (int index) override;
+    void setParameter (int index, float value) override;
+    const juce::String getParameterName (int index) override;
+    // The LV2 wrapper makes each parameter's URI from this; the others keep
+    // the framework's answer, so that the VST3 parameter ids never change.
+    juce::String getParameterID (int index) override;
+    const juce::String getParameterText (int index) override;
+    float getParameterDefaultValue (int index) override;
+    using juce::AudioProcessor::getParameterName;
+    using juce::AudioProcessor::getParameterText;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    int findParameterIndex (const juce::String& id) const;
+    // Whether the stored bypass or solo value of band (0-based) switches the
+    // band the way the engine reads it, from the full stored value.
+    bool isBandBypassSet (int band) const;
+    bool isBandSoloSet (int band) const;
+    // The stored value at index in its full 64-bit form (0 for an index
+    // outside the list), for views that must match the engine exactly.
+    double getStoredParameterValue (int index) const;
+
+    // The stored values of band (0-based) from which its filter last took a
+    // design. A type value without a design, or values that give no stable
+    // filter, leave the band playing that earlier design; a view of the sound
+    // needs it to show what plays. Any thread; never waits on the audio thread.
+    BandParameters getLastDesignedParameters (int band) const;
+
+    // Editor settings kept for the life of this instance (not saved): whether
+    // the map panel is open, and the user's enlargement of the window.
+    bool editorMapOpen = false;
+    double editorScale = 1.0;
+    float getParameterValue (const juce::String& id) const;
+
+    int getNumPrograms() override { return numPrograms; }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static constexpr int numPrograms = 10;
+
+    // The audio thread's view of the bands, for tests and tools that run the
+    // processor synchronously. Reflects every parameter change once a block
+    // has started (or prepareToPlay has run) after it.
+    const BandChain& getBandChain() const { return bands; }
+    float getOversampledRate() const { return oversampledRate.load(); }
+
+    // Makes the engine run with the given vector width from its next block,
+    // if the processor supports it (returns false otherwise). For tests and
+    // the benchmark, which compare the paths; safe from any thread.
+    bool useVectorPath (BandChain::VectorPath path);
+
+private:
+    void storeParameter (int index, double value);
+    void applyParameterSnapshot();
+    void sendOrDeferChangeMessage();
+    // Under LV2 only, and never on the audio thread: tells the host all forty
+    // values (after the plug-in starts, a restore or a program change).
+    void announceValuesToLv2Host();
+
+    class DeferredChangeMessages;
+
+    // Audio thread only (and prepareToPlay, which never overlaps a block).
+    BandChain bands;
+    ProgramBank::Snapshot audioSnapshot;
+    juce::uint32 audioWritesSeen = ProgramBank::noWritesSeen;
+    std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
+    double appliedRate = 0.0;
+
+    std::atomic<float> oversampledRate { 88200.0f };
+    std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
+
+    // Written by the audio thread only, as a sequence lock per band: odd
+    // while the six values are being replaced.
+    struct DesignRecord
+    {
+        std::atomic<juce::uint32> sequence { 0 };
+        std::array<std::atomic<double>, 6> values {};
+    };
+    std::array<DesignRecord, BandChain::numBands> lastDesigns;
+    void recordDesign (int band, const BandParameters& parameters) noexcept;
+
+    std::unique_ptr<PolyphaseHalfBand> upsamplerLeft, upsamplerRight, downsamplerLeft, downsamplerRight;
+
+    // The ten programs; the current one holds the values in effect.
+    ProgramBank programs;
+    const ParameterStore defaultParameterValues;
+
+    std::unique_ptr<DeferredChangeMessages> deferredChangeMessages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrelvaneAudioProcessor)
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "state/ProgramBank.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The saved state: a "MYPLUGINSETTINGS" element with one attribute per
+// parameter and "current_program", in the framework's binary XML block.
+namespace StateBlock
+{
+    void write (const ProgramBank::Snapshot& values, juce::MemoryBlock& destination);
+
+    struct Contents
+    {
+        std::optional<int> currentProgram;
+        // Known parameters in attribute order: (index, value).
+        std::vector<std::pair<int, double>> values;
+    };
+
+    // Reads a block back. Returns nothing when the block is not exactly in
+    // the saved form: wrong magic number, a length field that does not fit
+    // the data, text far longer than any block we write, with more than a
+    // handful of tags, with a document type declaration (nested elements
+    // and self-referring entities would make the XML parser recurse without
+    // bound) or with a processing instruction after the XML declaration (the
+    // parser can loop on one for ever), text that is not valid UTF-8, text
+    // that is not XML, another tag, a parameter value that is not a finite
+    // number, or a program index outside 0 to 9.
+    // Unknown attributes are skipped. Values outside 0 to 1 come back
+    // limited to 0 or 1, as a host hands values over.
+    std::optional<Contents> read (const void* data, int sizeInBytes);
+}
