@@ -13,6 +13,28 @@ foreach(file ${trelvane_dsp_files})
     endif()
 endforeach()
 
+# Uses run one way. A folder may include its own headers and those of the
+# folders before it, never one after it; the one exception is the processor
+# creating its editor.
+function(trelvane_check_layer folder)
+    file(GLOB files ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../${folder}/*.h ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../${folder}/*.cpp)
+    foreach(file ${files})
+        foreach(later ${ARGN})
+            file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<]${later}/")
+            if(file MATCHES "plugin/TrelvaneAudioProcessor\\.cpp$")
+                list(FILTER lines EXCLUDE REGEX "editor/TrelvaneAudioProcessorEditor\\.h")
+            endif()
+            if(lines)
+                message(FATAL_ERROR "${file} reaches up from ${folder}/ into ${later}/:\n${lines}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+trelvane_check_layer(dsp state plugin controls editor)
+trelvane_check_layer(state plugin controls editor)
+trelvane_check_layer(plugin controls editor)
+trelvane_check_layer(controls editor)
+
 set(TRELVANE_PLUGIN_SOURCES)
 include(${CMAKE_CURRENT_LIST_DIR}/../state/sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../plugin/sources.cmake)
