@@ -815,10 +815,29 @@ void appendHalfASample (juce::MemoryBlock& bytes)
     put32 (bytes, 4, (juce::uint32) bytes.getSize() - 8, false);
 }
 
+// An ID3v1 tag after the container, as many downloaded files have: 128
+// bytes from "TAG", outside the size the container's header gives. Read as a
+// chunk, its title would claim hundreds of megabytes.
+void appendId3Tag (juce::MemoryBlock& bytes)
+{
+    char tag[128] = {};
+    const auto put = [&tag] (size_t position, const char* text) { std::memcpy (tag + position, text, std::strlen (text)); };
+    put (0, "TAG");
+    put (3, "Song of the sea");
+    put (33, "Some band");
+    put (63, "An album");
+    put (93, "1999");
+    put (97, "ripped");
+    tag[127] = 17; // genre
+    bytes.append (tag, sizeof (tag));
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Cases, RenderAcceptsUnusualInput,
     testing::Values (
         AlteredInput { "WavWithAChunkAfterTheAudio", "in.wav", appendChunk },
+        AlteredInput { "WavWithAnId3TagAfterTheContainer", "in.wav", appendId3Tag },
+        AlteredInput { "AiffWithAnId3TagAfterTheContainer", "in.aiff", appendId3Tag },
         AlteredInput { "WavEndingInHalfASample", "in.wav", appendHalfASample },
         AlteredInput { "FlacWithoutItsLength", "in.flac", setFlacLength (0) }),
     alteredInputName);

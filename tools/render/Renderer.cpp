@@ -133,6 +133,11 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
 // chunk's own size is left to the length check below, which says how much
 // audio is missing (and RF64's is a placeholder by design); when it runs past
 // the end of the file, no chunk can follow it.
+// The walk ends where the container does, as the framework's readers do:
+// bytes after it are not chunks (an ID3 tag of 128 bytes, "TAG...", often
+// follows a downloaded WAV, and its text read as a chunk size claims
+// gigabytes). A container size beyond the file, or RF64's placeholder, ends
+// it at the end of the file.
 juce::String checkChunkSizes (const juce::File& input)
 {
     juce::FileInputStream in (input);
@@ -148,8 +153,13 @@ juce::String checkChunkSizes (const juce::File& input)
         return {};
 
     const juce::int64 fileSize = in.getTotalLength();
+    const auto containerSize = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+    const bool sizeIsPlaceholder = std::memcmp (magic, "RF64", 4) == 0;
+    const juce::int64 containerEnd = sizeIsPlaceholder ? fileSize : juce::jmin (fileSize, 8 + containerSize);
     juce::int64 position = 12;
-    while (position + 8 <= fileSize)
+    // A chunk that starts inside the container is read whole, as the
+    // framework reads it, even where it runs past the container's end.
+    while (position < containerEnd && position + 8 <= fileSize)
     {
         char id[4] = {};
         in.setPosition (position);
