@@ -31,7 +31,9 @@ juce::String RenderOptions::usage()
            "--program, then every --set in turn from left to right. Mono input passes\n"
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
            "exits non-zero and leaves no output file; an input holding less audio than\n"
-           "its header claims is refused, not padded with silence.\n";
+           "its header claims is refused, not padded with silence. A file to write (OUT,\n"
+           "--save-state) that exists must be a plain file or a link to one (written\n"
+           "through), and may not be a file read (IN, --state) or the other file written.\n";
 }
 
 bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,

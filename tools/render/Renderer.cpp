@@ -2,7 +2,9 @@
 
 #include "PendingFile.h"
 #include "PrintableText.h"
+#include "ResolvedPath.h"
 #include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterStore.h"
 #include "state/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,6 +31,81 @@ constexpr double progressThresholdSeconds = 5.0;
 juce::String pathOf (const juce::File& file)
 {
     return PrintableText::of (file.getFullPathName());
+}
+
+// Every file the command line names, resolved before anything is read or
+// written.
+struct ResolvedFiles
+{
+    ResolvedPath input, output;
+    std::optional<ResolvedPath> stateToLoad, stateToSave;
+};
+
+// A file the tool writes, or one it reads, with how a message names it.
+struct NamedFile
+{
+    const char* role;
+    const juce::File* given;
+    const ResolvedPath* resolved;
+};
+
+// Resolves the files and returns a one-line problem when a file to write is
+// also one to read or the other file to write (through a link, a hard link
+// or another spelling): the render would replace the recording or the state
+// it reads, or write the audio and the state over each other. Also when a
+// file to write is there and is not a plain file: renaming onto a FIFO or a
+// device replaces the special file, and writing into one is not what a
+// render is for (a FIFO would block until read).
+juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedFiles>& files)
+{
+    juce::String problem;
+    const auto input = ResolvedPath::of (options.input, problem);
+    if (! input)
+        return problem;
+    const auto output = ResolvedPath::of (options.output, problem);
+    if (! output)
+        return problem;
+
+    const auto resolveIfGiven = [&problem] (const std::optional<juce::File>& given, std::optional<ResolvedPath>& resolved)
+    {
+        if (given)
+            resolved = ResolvedPath::of (*given, problem);
+        return ! given || resolved;
+    };
+    std::optional<ResolvedPath> stateToLoad, stateToSave;
+    if (! resolveIfGiven (options.stateToLoad, stateToLoad) || ! resolveIfGiven (options.stateToSave, stateToSave))
+        return problem;
+
+    files = ResolvedFiles { *input, *output, stateToLoad, stateToSave };
+
+    std::vector<NamedFile> written { { "output", &options.output, &files->output } };
+    if (files->stateToSave)
+        written.push_back ({ "--save-state file", &*options.stateToSave, &*files->stateToSave });
+    std::vector<NamedFile> read { { "input", &options.input, &files->input } };
+    if (files->stateToLoad)
+        read.push_back ({ "--state file", &*options.stateToLoad, &*files->stateToLoad });
+
+    for (size_t w = 0; w < written.size(); ++w)
+    {
+        auto others = read;
+        others.insert (others.end(), written.begin(), written.begin() + (std::ptrdiff_t) w);
+        for (const auto& other : others)
+            if (written[w].resolved->isSameFileAs (*other.resolved))
+                return juce::String ("the ") + written[w].role + " and the " + other.role
+                     + " are the same file, which the render would replace: " + pathOf (*written[w].given);
+    }
+
+    if (! files->input.isRegularFile())
+        return "input is " + files->input.kindOfSpecialFile() + ", not an audio file: " + pathOf (options.input);
+    for (const auto& file : written)
+    {
+        if (file.resolved->isDirectory())
+            return juce::String (file.role) + " is a folder: " + pathOf (*file.given);
+        if (file.resolved->exists() && ! file.resolved->isRegularFile())
+            return juce::String (file.role) + " is " + file.resolved->kindOfSpecialFile()
+                 + ", not a plain file; the tool writes only plain files: " + pathOf (*file.given);
+    }
+    return {};
 }
 
 juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
@@ -234,10 +312,10 @@ juce::String Renderer::run()
     if (! options.input.existsAsFile())
         return (options.input.isDirectory() ? "input is a folder, not an audio file: " : "input file not found: ")
              + pathOf (options.input);
-    if (options.output.isDirectory())
-        return "output is a folder: " + pathOf (options.output);
-    if (options.stateToSave && options.stateToSave->isDirectory())
-        return "state file to save is a folder: " + pathOf (*options.stateToSave);
+    // Before anything is read or written.
+    std::optional<ResolvedFiles> files;
+    if (auto problem = resolveFiles (options, files); problem.isNotEmpty())
+        return problem;
 
     if (auto problem = checkChunkSizes (options.input); problem.isNotEmpty())
         return problem;
@@ -277,7 +355,9 @@ juce::String Renderer::run()
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);
-        pendingState.emplace (*options.stateToSave);
+        pendingState.emplace (*files->stateToSave);
+        if (! pendingState->wasCreated())
+            return "cannot write state file " + pathOf (*options.stateToSave);
         // Written straight into the pending file: replaceWithData() would add
         // a temporary file of its own, which nothing removes on an interrupt.
         juce::FileOutputStream stream (pendingState->file());
@@ -287,9 +367,11 @@ juce::String Renderer::run()
             return "cannot write state file " + pathOf (*options.stateToSave);
     }
 
-    PendingFile pending (options.output);
+    PendingFile pending (files->output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
+        if (! pending.wasCreated())
+            return "cannot write output file " + pathOf (options.output);
         auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
         if (! stream->openedOk())
             return "cannot write output file " + pathOf (options.output);
