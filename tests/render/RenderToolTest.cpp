@@ -411,36 +411,64 @@ TEST_F (RenderTool, StateProgramAndSetApplyInThatOrder)
 }
 
 // Values beyond 0 to 1, typed on the command line or found in a state file,
-// are limited to 0 or 1 the way a host hands values over, with a note for
-// the command line; unlimited, a negative Q made the output run to infinity.
+// are limited to 0 or 1 the way a host hands values over, with the same note
+// for each; unlimited, a negative Q made the output run to infinity. A number
+// beyond a float's range is such a value too, not "not a number".
 TEST_F (RenderTool, ValuesOutsideTheRangeAreLimitedBothWays)
 {
-    makeInput ("in.wav");
-    auto r = render (folder, { "in.wav", "wild.wav", "--set", "width1=-0.2", "--set", "level2=40",
-                               "--set", "gain3=1.5" });
-    ASSERT_EQ (r.exitCode, 0) << r.err;
-    EXPECT_TRUE (r.err.contains ("width1=-0.2 is outside 0 to 1; using 0")) << r.err;
-    EXPECT_TRUE (r.err.contains ("level2=40 is outside 0 to 1; using 1")) << r.err;
+    struct OutOfRange
+    {
+        const char* id;
+        const char* given;
+        const char* limit;
+    };
+    const OutOfRange values[] = { { "width1", "-0.2", "0" }, { "level2", "40", "1" }, { "gain3", "1.5", "1" },
+                                  { "type1", "1e39", "1" }, { "freq4", "-1e39", "0" }, { "angle5", "1.0000001", "1" } };
 
-    ASSERT_EQ (render (folder, { "in.wav", "limits.wav", "--set", "width1=0", "--set", "level2=1",
-                                 "--set", "gain3=1" }).exitCode, 0);
-    const auto wild = readAudio (file ("wild.wav")).samples;
-    EXPECT_SAME_AUDIO (wild, readAudio (file ("limits.wav")).samples);
-    for (int ch = 0; ch < wild.getNumChannels(); ++ch)
-        for (int i = 0; i < wild.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
+    makeInput ("in.wav");
+    juce::StringArray wildArguments { "in.wav", "wild.wav" }, limitArguments { "in.wav", "limits.wav" };
+    juce::String attributes;
+    for (const auto& v : values)
+    {
+        wildArguments.addArray ({ "--set", juce::String (v.id) + "=" + v.given });
+        limitArguments.addArray ({ "--set", juce::String (v.id) + "=" + v.limit });
+        attributes << v.id << "=\"" << v.given << "\" ";
+    }
 
     // The same values in a state file.
-    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS width1=\"-0.2\" level2=\"40\" gain3=\"1.5\" current_program=\"0\"/>");
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS " + attributes + "current_program=\"0\"/>");
     juce::MemoryOutputStream block;
     block.writeInt (0x21324356);
     block.writeInt ((int) text.getNumBytesAsUTF8());
     block << text;
     block.writeByte (0);
     ASSERT_TRUE (file ("wild.state").replaceWithData (block.getData(), block.getDataSize()));
-    r = render (folder, { "in.wav", "state.wav", "--state", "wild.state" });
-    ASSERT_EQ (r.exitCode, 0) << r.err;
+
+    const auto fromCommandLine = render (folder, wildArguments);
+    ASSERT_EQ (fromCommandLine.exitCode, 0) << fromCommandLine.err;
+    const auto fromState = render (folder, { "in.wav", "state.wav", "--state", "wild.state" });
+    ASSERT_EQ (fromState.exitCode, 0) << fromState.err;
+    const auto limits = render (folder, limitArguments);
+    ASSERT_EQ (limits.exitCode, 0) << limits.err;
+    EXPECT_EQ (limits.err, "") << "no note for values within the range";
+
+    for (const auto& v : values)
+    {
+        const auto note = juce::String (v.id) + "=" + v.given + " is outside 0 to 1; using " + v.limit;
+        EXPECT_TRUE (fromCommandLine.err.contains ("note: " + note)) << note << " in: " << fromCommandLine.err;
+        EXPECT_TRUE (fromState.err.contains ("note: " + note)) << note << " in: " << fromState.err;
+    }
+    EXPECT_EQ (juce::StringArray::fromLines (fromCommandLine.err.trimEnd()).size(), (int) std::size (values))
+        << "one note a value: " << fromCommandLine.err;
+    EXPECT_EQ (juce::StringArray::fromLines (fromState.err.trimEnd()).size(), (int) std::size (values))
+        << "one note a value: " << fromState.err;
+
+    const auto wild = readAudio (file ("wild.wav")).samples;
+    EXPECT_SAME_AUDIO (wild, readAudio (file ("limits.wav")).samples);
     EXPECT_SAME_AUDIO (readAudio (file ("state.wav")).samples, readAudio (file ("limits.wav")).samples);
+    for (int ch = 0; ch < wild.getNumChannels(); ++ch)
+        for (int i = 0; i < wild.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
 }
 
 // A state saved, restored and saved again is the same block, and repeated
@@ -577,7 +605,6 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "ValueHasAUnit", { "in.wav", "out.wav", "--set", "freq2=0.3dB" }, "0.3dB" },
         BadInput { "ValueIsNaN", { "in.wav", "out.wav", "--set", "freq2=nan" }, "freq2" },
         BadInput { "ValueIsInfinite", { "in.wav", "out.wav", "--set", "freq2=inf" }, "freq2" },
-        BadInput { "ValueOverflowsAFloat", { "in.wav", "out.wav", "--set", "freq2=1e39" }, "freq2" },
         BadInput { "SetWithoutEquals", { "in.wav", "out.wav", "--set", "freq2" }, "freq2" },
         BadInput { "SetWithoutArgument", { "in.wav", "out.wav", "--set" }, "--set" },
         BadInput { "BlockZero", { "in.wav", "out.wav", "--block", "0" }, "block" },

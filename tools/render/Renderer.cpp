@@ -115,8 +115,15 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
         juce::MemoryBlock block;
         if (! options.stateToLoad->existsAsFile() || ! options.stateToLoad->loadFileAsData (block))
             return "cannot read state file " + pathOf (*options.stateToLoad);
-        if (! StateBlock::read (block.getData(), (int) block.getSize()))
+        const auto contents = StateBlock::read (block.getData(), (int) block.getSize());
+        if (! contents)
             return "not a saved Trelvane state: " + pathOf (*options.stateToLoad);
+        // The same note as for the command line's values (printed by main()
+        // before the render starts, as these are).
+        for (const auto& value : contents->limited)
+            std::cerr << "trelvane-render: note: "
+                      << RenderOptions::limitNote (ParameterStore::getName (value.index).toString(), value.text, value.used)
+                      << " (in " << pathOf (*options.stateToLoad) << ")" << std::endl;
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
