@@ -118,8 +118,8 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
         const auto contents = StateBlock::read (block.getData(), (int) block.getSize());
         if (! contents)
             return "not a saved Trelvane state: " + pathOf (*options.stateToLoad);
-        // The same note as for the command line's values (printed by main()
-        // before the render starts, as these are).
+        // The note main() prints for a value on the command line, naming
+        // the file: a value limited silently sounds unlike what was asked.
         for (const auto& value : contents->limited)
             std::cerr << "trelvane-render: note: "
                       << RenderOptions::limitNote (ParameterStore::getName (value.index).toString(), value.text, value.used)
