@@ -128,7 +128,10 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
         const auto value = StrictNumber::parseFinite (valueText);
         if (! value)
             return std::nullopt;
-        contents.values.emplace_back (index, juce::jlimit (0.0, 1.0, *value));
+        const auto limited = juce::jlimit (0.0, 1.0, *value);
+        contents.values.emplace_back (index, limited);
+        if (limited != *value)
+            contents.limited.push_back ({ index, valueText, limited });
     }
 
     return contents;

@@ -17,6 +17,15 @@ namespace StateBlock
         std::optional<int> currentProgram;
         // Known parameters in attribute order: (index, value).
         std::vector<std::pair<int, double>> values;
+        // The values among them that were outside 0 to 1, as the block
+        // wrote them and as limited, for a caller that tells the user.
+        struct LimitedValue
+        {
+            int index;
+            juce::String text;
+            double used;
+        };
+        std::vector<LimitedValue> limited;
     };
 
     // Reads a block back. Returns nothing when the block is not exactly in

@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -37,12 +40,16 @@ std::string quoted (const juce::String& argument)
     return "'" + argument.replace ("'", "'\\''").toStdString() + "'";
 }
 
-// Runs a tool with the given arguments; the working folder is `folder`.
-ToolResult runTool (const juce::File& tool, const juce::File& folder, const juce::StringArray& arguments)
+// Runs a tool with the given arguments; the working folder is `folder`. With
+// a time limit, a tool still running then is killed (a non-zero exit).
+ToolResult runTool (const juce::File& tool, const juce::File& folder, const juce::StringArray& arguments,
+                    int timeLimitSeconds = 0)
 {
     const auto outFile = folder.getParentDirectory().getChildFile (folder.getFileName() + ".stdout");
     const auto errFile = folder.getParentDirectory().getChildFile (folder.getFileName() + ".stderr");
-    std::string command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (tool.getFullPathName());
+    std::string command = "cd " + quoted (folder.getFullPathName()) + " && "
+                        + (timeLimitSeconds > 0 ? "timeout -s KILL " + std::to_string (timeLimitSeconds) + " " : std::string())
+                        + quoted (tool.getFullPathName());
     for (const auto& a : arguments)
         command += " " + quoted (a);
     command += " >" + quoted (outFile.getFullPathName()) + " 2>" + quoted (errFile.getFullPathName());
@@ -57,9 +64,9 @@ ToolResult runTool (const juce::File& tool, const juce::File& folder, const juce
     return result;
 }
 
-ToolResult render (const juce::File& folder, const juce::StringArray& arguments)
+ToolResult render (const juce::File& folder, const juce::StringArray& arguments, int timeLimitSeconds = 0)
 {
-    return runTool (renderTool, folder, arguments);
+    return runTool (renderTool, folder, arguments, timeLimitSeconds);
 }
 
 struct Audio
@@ -404,36 +411,64 @@ TEST_F (RenderTool, StateProgramAndSetApplyInThatOrder)
 }
 
 // Values beyond 0 to 1, typed on the command line or found in a state file,
-// are limited to 0 or 1 the way a host hands values over, with a note for
-// the command line; unlimited, a negative Q made the output run to infinity.
+// are limited to 0 or 1 the way a host hands values over, with the same note
+// for each; unlimited, a negative Q made the output run to infinity. A number
+// beyond a float's range is such a value too, not "not a number".
 TEST_F (RenderTool, ValuesOutsideTheRangeAreLimitedBothWays)
 {
-    makeInput ("in.wav");
-    auto r = render (folder, { "in.wav", "wild.wav", "--set", "width1=-0.2", "--set", "level2=40",
-                               "--set", "gain3=1.5" });
-    ASSERT_EQ (r.exitCode, 0) << r.err;
-    EXPECT_TRUE (r.err.contains ("width1=-0.2 is outside 0 to 1; using 0")) << r.err;
-    EXPECT_TRUE (r.err.contains ("level2=40 is outside 0 to 1; using 1")) << r.err;
+    struct OutOfRange
+    {
+        const char* id;
+        const char* given;
+        const char* limit;
+    };
+    const OutOfRange values[] = { { "width1", "-0.2", "0" }, { "level2", "40", "1" }, { "gain3", "1.5", "1" },
+                                  { "type1", "1e39", "1" }, { "freq4", "-1e39", "0" }, { "angle5", "1.0000001", "1" } };
 
-    ASSERT_EQ (render (folder, { "in.wav", "limits.wav", "--set", "width1=0", "--set", "level2=1",
-                                 "--set", "gain3=1" }).exitCode, 0);
-    const auto wild = readAudio (file ("wild.wav")).samples;
-    EXPECT_SAME_AUDIO (wild, readAudio (file ("limits.wav")).samples);
-    for (int ch = 0; ch < wild.getNumChannels(); ++ch)
-        for (int i = 0; i < wild.getNumSamples(); ++i)
-            ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
+    makeInput ("in.wav");
+    juce::StringArray wildArguments { "in.wav", "wild.wav" }, limitArguments { "in.wav", "limits.wav" };
+    juce::String attributes;
+    for (const auto& v : values)
+    {
+        wildArguments.addArray ({ "--set", juce::String (v.id) + "=" + v.given });
+        limitArguments.addArray ({ "--set", juce::String (v.id) + "=" + v.limit });
+        attributes << v.id << "=\"" << v.given << "\" ";
+    }
 
     // The same values in a state file.
-    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS width1=\"-0.2\" level2=\"40\" gain3=\"1.5\" current_program=\"0\"/>");
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS " + attributes + "current_program=\"0\"/>");
     juce::MemoryOutputStream block;
     block.writeInt (0x21324356);
     block.writeInt ((int) text.getNumBytesAsUTF8());
     block << text;
     block.writeByte (0);
     ASSERT_TRUE (file ("wild.state").replaceWithData (block.getData(), block.getDataSize()));
-    r = render (folder, { "in.wav", "state.wav", "--state", "wild.state" });
-    ASSERT_EQ (r.exitCode, 0) << r.err;
+
+    const auto fromCommandLine = render (folder, wildArguments);
+    ASSERT_EQ (fromCommandLine.exitCode, 0) << fromCommandLine.err;
+    const auto fromState = render (folder, { "in.wav", "state.wav", "--state", "wild.state" });
+    ASSERT_EQ (fromState.exitCode, 0) << fromState.err;
+    const auto limits = render (folder, limitArguments);
+    ASSERT_EQ (limits.exitCode, 0) << limits.err;
+    EXPECT_EQ (limits.err, "") << "no note for values within the range";
+
+    for (const auto& v : values)
+    {
+        const auto note = juce::String (v.id) + "=" + v.given + " is outside 0 to 1; using " + v.limit;
+        EXPECT_TRUE (fromCommandLine.err.contains ("note: " + note)) << note << " in: " << fromCommandLine.err;
+        EXPECT_TRUE (fromState.err.contains ("note: " + note)) << note << " in: " << fromState.err;
+    }
+    EXPECT_EQ (juce::StringArray::fromLines (fromCommandLine.err.trimEnd()).size(), (int) std::size (values))
+        << "one note a value: " << fromCommandLine.err;
+    EXPECT_EQ (juce::StringArray::fromLines (fromState.err.trimEnd()).size(), (int) std::size (values))
+        << "one note a value: " << fromState.err;
+
+    const auto wild = readAudio (file ("wild.wav")).samples;
+    EXPECT_SAME_AUDIO (wild, readAudio (file ("limits.wav")).samples);
     EXPECT_SAME_AUDIO (readAudio (file ("state.wav")).samples, readAudio (file ("limits.wav")).samples);
+    for (int ch = 0; ch < wild.getNumChannels(); ++ch)
+        for (int i = 0; i < wild.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
 }
 
 // A state saved, restored and saved again is the same block, and repeated
@@ -570,7 +605,6 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "ValueHasAUnit", { "in.wav", "out.wav", "--set", "freq2=0.3dB" }, "0.3dB" },
         BadInput { "ValueIsNaN", { "in.wav", "out.wav", "--set", "freq2=nan" }, "freq2" },
         BadInput { "ValueIsInfinite", { "in.wav", "out.wav", "--set", "freq2=inf" }, "freq2" },
-        BadInput { "ValueOverflowsAFloat", { "in.wav", "out.wav", "--set", "freq2=1e39" }, "freq2" },
         BadInput { "SetWithoutEquals", { "in.wav", "out.wav", "--set", "freq2" }, "freq2" },
         BadInput { "SetWithoutArgument", { "in.wav", "out.wav", "--set" }, "--set" },
         BadInput { "BlockZero", { "in.wav", "out.wav", "--block", "0" }, "block" },
@@ -815,10 +849,29 @@ void appendHalfASample (juce::MemoryBlock& bytes)
     put32 (bytes, 4, (juce::uint32) bytes.getSize() - 8, false);
 }
 
+// An ID3v1 tag after the container, as many downloaded files have: 128
+// bytes from "TAG", outside the size the container's header gives. Read as a
+// chunk, its title would claim hundreds of megabytes.
+void appendId3Tag (juce::MemoryBlock& bytes)
+{
+    char tag[128] = {};
+    const auto put = [&tag] (size_t position, const char* text) { std::memcpy (tag + position, text, std::strlen (text)); };
+    put (0, "TAG");
+    put (3, "Song of the sea");
+    put (33, "Some band");
+    put (63, "An album");
+    put (93, "1999");
+    put (97, "ripped");
+    tag[127] = 17; // genre
+    bytes.append (tag, sizeof (tag));
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Cases, RenderAcceptsUnusualInput,
     testing::Values (
         AlteredInput { "WavWithAChunkAfterTheAudio", "in.wav", appendChunk },
+        AlteredInput { "WavWithAnId3TagAfterTheContainer", "in.wav", appendId3Tag },
+        AlteredInput { "AiffWithAnId3TagAfterTheContainer", "in.aiff", appendId3Tag },
         AlteredInput { "WavEndingInHalfASample", "in.wav", appendHalfASample },
         AlteredInput { "FlacWithoutItsLength", "in.flac", setFlacLength (0) }),
     alteredInputName);
@@ -836,13 +889,275 @@ TEST_F (RenderTool, FailureKeepsAnEarlierOutput)
     EXPECT_EQ (folderListing(), juce::StringArray ({ "in.wav", "out.wav" }));
 }
 
-// Rendering a file onto itself works: the input is read before it is replaced.
-TEST_F (RenderTool, OutputMayReplaceTheInput)
+//==============================================================================
+// Every entry of a folder as the file system holds it: kind, mode, inode,
+// link target, bytes. A file replaced by one with the same bytes differs in
+// its inode; a special file's bytes are not read.
+struct EntryState
 {
-    const auto input = makeInput ("song.wav", 48000, 6000);
-    ASSERT_EQ (render (folder, { "song.wav", "song.wav", "--set", "gain3=0.9" }).exitCode, 0);
-    EXPECT_SAME_AUDIO (readAudio (file ("song.wav")).samples, processDirectly (input, 48000, 512, setting ({ { "gain3", 0.9f } })));
+    mode_t mode = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    juce::String linkTarget;
+    juce::MemoryBlock bytes;
+
+    bool operator== (const EntryState& o) const
+    {
+        return mode == o.mode && inode == o.inode && device == o.device && linkTarget == o.linkTarget && bytes == o.bytes;
+    }
+};
+
+std::map<juce::String, EntryState> snapshotOf (const juce::File& folder)
+{
+    std::map<juce::String, EntryState> entries;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        struct stat status {};
+        EXPECT_EQ (::lstat (f.getFullPathName().toRawUTF8(), &status), 0) << f.getFullPathName();
+        EntryState entry { status.st_mode, status.st_ino, status.st_rdev, {}, {} };
+        if (S_ISLNK (status.st_mode))
+            entry.linkTarget = f.getNativeLinkedTarget();
+        else if (S_ISREG (status.st_mode))
+            f.loadFileAsData (entry.bytes);
+        entries[f.getRelativePathFrom (folder)] = entry;
+    }
+    return entries;
 }
+
+void expectSameEntries (const std::map<juce::String, EntryState>& before, const std::map<juce::String, EntryState>& after)
+{
+    for (const auto& [name, entry] : after)
+        EXPECT_TRUE (before.count (name) != 0) << name << " appeared";
+    for (const auto& [name, entry] : before)
+    {
+        const auto now = after.find (name);
+        if (now == after.end())
+            ADD_FAILURE() << name << " is gone";
+        else
+            EXPECT_TRUE (now->second == entry) << name << " changed: mode " << std::oct << entry.mode << " -> " << now->second.mode
+                                               << std::dec << ", inode " << entry.inode << " -> " << now->second.inode << ", "
+                                               << entry.bytes.getSize() << " -> " << now->second.bytes.getSize() << " bytes";
+    }
+}
+
+// A file to write that is also a file read, or the other file to write,
+// however it is named: the tool refuses before touching anything. Before,
+// "--save-state IN" replaced the recording with a state block, and OUT naming
+// the state file replaced the state with audio.
+struct AliasCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+void PrintTo (const AliasCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderRefusesAliases : public RenderTool, public testing::WithParamInterface<AliasCase> {};
+
+TEST_P (RenderRefusesAliases, TouchingNothing)
+{
+    makeInput ("in.wav", 48000, 2000);
+    ASSERT_EQ (render (folder, { "in.wav", "x.wav", "--save-state", "good.state" }).exitCode, 0);
+    file ("x.wav").deleteFile();
+    file ("earlier.wav").replaceWithText ("an earlier output");
+    ASSERT_TRUE (file ("earlier.wav").setExecutePermission (true)) << "a mode that a new file would not get";
+    ASSERT_TRUE (file ("in.wav").createSymbolicLink (file ("link-to-in.wav"), false));
+    ASSERT_TRUE (file ("good.state").createSymbolicLink (file ("link-to-state"), false));
+    ASSERT_EQ (::symlink ("new.wav", file ("link-to-new.wav").getFullPathName().toRawUTF8()), 0) << "a link to nothing yet";
+    ASSERT_EQ (::symlink (".", file ("here").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard-in.wav").getFullPathName().toRawUTF8()), 0);
+
+    const auto before = snapshotOf (folder);
+    juce::StringArray arguments;
+    for (auto* a : GetParam().arguments)
+        arguments.add (a);
+    const auto result = render (folder, arguments);
+
+    expectRefusal (result, "same file");
+    expectSameEntries (before, snapshotOf (folder));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderRefusesAliases,
+    testing::Values (
+        AliasCase { "OutputIsTheInput", { "in.wav", "in.wav" } },
+        AliasCase { "OutputIsTheInputSpelledWithADot", { "in.wav", "./in.wav" } },
+        AliasCase { "OutputIsTheInputThroughALinkedFolder", { "in.wav", "here/in.wav" } },
+        AliasCase { "OutputIsALinkToTheInput", { "in.wav", "link-to-in.wav" } },
+        AliasCase { "InputIsALinkToTheOutput", { "link-to-in.wav", "in.wav" } },
+        AliasCase { "OutputIsAHardLinkOfTheInput", { "in.wav", "hard-in.wav" } },
+        AliasCase { "SaveStateIsTheInput", { "in.wav", "earlier.wav", "--save-state", "in.wav" } },
+        AliasCase { "SaveStateIsAHardLinkOfTheInput", { "in.wav", "earlier.wav", "--save-state", "./hard-in.wav" } },
+        AliasCase { "SaveStateIsTheOutput", { "in.wav", "earlier.wav", "--save-state", "./earlier.wav" } },
+        AliasCase { "SaveStateIsTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "here/new.wav" } },
+        AliasCase { "SaveStateIsALinkToTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "link-to-new.wav" } },
+        AliasCase { "OutputIsTheStateFile", { "in.wav", "good.state", "--state", "good.state" } },
+        AliasCase { "OutputIsALinkToTheStateFile", { "in.wav", "link-to-state", "--state", "good.state" } },
+        AliasCase { "SaveStateIsTheStateFile", { "in.wav", "earlier.wav", "--state", "good.state", "--save-state", "./good.state" } }),
+    [] (const testing::TestParamInfo<AliasCase>& param) { return std::string (param.param.name); });
+
+//==============================================================================
+// What is at OUT (or at the state file to save) before the render decides
+// what happens to it: a symbolic link stays a link and its target gets the
+// audio; a FIFO or a device is refused and left as it was (before, each was
+// replaced by a plain file, /dev/null too when run as root); a file keeps its
+// mode; any name the system allows works (before, names from 238 bytes on
+// were refused, as the temporary name was longer).
+struct OutputPlace
+{
+    const char* name;
+    // Makes what is at the output; false if that cannot be made here.
+    std::function<bool (const juce::File& folder)> prepare;
+    std::vector<const char*> arguments; // after the input
+    const char* refusalMentions;        // nullptr: the render succeeds
+    std::function<void (const juce::File& folder, const juce::AudioBuffer<float>& expectedAudio)> check;
+};
+
+void PrintTo (const OutputPlace& c, std::ostream* os) { *os << c.name; }
+
+class RenderOutputPlaces : public RenderTool, public testing::WithParamInterface<OutputPlace> {};
+
+TEST_P (RenderOutputPlaces, AreWrittenOrRefusedWhole)
+{
+    const auto& c = GetParam();
+    const auto input = makeInput ("in.wav", 48000, 3000);
+    if (! c.prepare (folder))
+        GTEST_SKIP() << "cannot make this kind of file here (a device node needs root)";
+
+    const auto before = snapshotOf (folder);
+    juce::StringArray arguments { "in.wav" };
+    for (auto* a : c.arguments)
+        arguments.add (a);
+    // A tool that opened a FIFO to write would wait for a reader for ever.
+    const auto result = render (folder, arguments, 60);
+
+    if (c.refusalMentions != nullptr)
+    {
+        expectRefusal (result, c.refusalMentions);
+        expectSameEntries (before, snapshotOf (folder));
+        return;
+    }
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "");
+    c.check (folder, processDirectly (input, 48000, 512));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, ".*", juce::File::FollowSymlinks::no).size(), 0)
+        << "a temporary file was left";
+}
+
+mode_t modeOf (const juce::File& f)
+{
+    struct stat status {};
+    EXPECT_EQ (::lstat (f.getFullPathName().toRawUTF8(), &status), 0) << f.getFullPathName();
+    return status.st_mode;
+}
+
+bool makeLink (const juce::File& folder, const char* name, const char* target)
+{
+    return ::symlink (target, folder.getChildFile (name).getFullPathName().toRawUTF8()) == 0;
+}
+
+bool makeFile (const juce::File& folder, const char* name, mode_t mode)
+{
+    const auto f = folder.getChildFile (name);
+    return f.replaceWithText ("an earlier version") && ::chmod (f.getFullPathName().toRawUTF8(), mode) == 0;
+}
+
+void expectAudioIn (const juce::File& f, const juce::AudioBuffer<float>& expected)
+{
+    EXPECT_TRUE (S_ISREG (modeOf (f))) << f.getFullPathName();
+    EXPECT_SAME_AUDIO (readAudio (f).samples, expected);
+}
+
+void expectLink (const juce::File& link, const char* target)
+{
+    EXPECT_TRUE (S_ISLNK (modeOf (link))) << link.getFullPathName() << " is no longer a link";
+    EXPECT_EQ (link.getNativeLinkedTarget(), juce::String (target));
+}
+
+bool makeFifo (const juce::File& folder)
+{
+    return ::mkfifo (folder.getChildFile ("out.fifo").getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+// The system's null device, made in the scratch folder.
+bool makeNullDevice (const juce::File& folder)
+{
+    return ::geteuid() == 0
+        && ::mknod (folder.getChildFile ("null").getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+}
+
+const std::string longName = std::string (246, 'n') + ".wav"; // 250 bytes
+const std::string longestStateName = std::string (255, 's');
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderOutputPlaces,
+    testing::Values (
+        OutputPlace { "LinkToAFile",
+                      [] (const juce::File& f) { return makeFile (f, "target.wav", 0644) && makeLink (f, "out.wav", "target.wav"); },
+                      { "out.wav" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectLink (f.getChildFile ("out.wav"), "target.wav");
+                          expectAudioIn (f.getChildFile ("target.wav"), audio);
+                      } },
+        OutputPlace { "LinkInAnotherFolderToAFileNotThereYet",
+                      [] (const juce::File& f)
+                      { return f.getChildFile ("links").createDirectory() && f.getChildFile ("songs").createDirectory()
+                            && makeLink (f, "links/out.wav", "../songs/new.wav"); },
+                      { "links/out.wav" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectLink (f.getChildFile ("links/out.wav"), "../songs/new.wav");
+                          expectAudioIn (f.getChildFile ("songs/new.wav"), audio);
+                      } },
+        OutputPlace { "LinkToALinkToAFile",
+                      [] (const juce::File& f)
+                      { return makeFile (f, "target.wav", 0644) && makeLink (f, "middle.wav", "target.wav")
+                            && makeLink (f, "out.wav", "middle.wav"); },
+                      { "out.wav" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectLink (f.getChildFile ("out.wav"), "middle.wav");
+                          expectLink (f.getChildFile ("middle.wav"), "target.wav");
+                          expectAudioIn (f.getChildFile ("target.wav"), audio);
+                      } },
+        OutputPlace { "StateFileThroughALink",
+                      [] (const juce::File& f) { return makeFile (f, "kept.state", 0644) && makeLink (f, "s.state", "kept.state"); },
+                      { "out.wav", "--save-state", "s.state" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectAudioIn (f.getChildFile ("out.wav"), audio);
+                          expectLink (f.getChildFile ("s.state"), "kept.state");
+                          EXPECT_NE (xmlOfState (f.getChildFile ("kept.state")), nullptr) << "the target holds the state";
+                      } },
+        OutputPlace { "Fifo", makeFifo, { "out.fifo" }, "FIFO", {} },
+        OutputPlace { "LinkToAFifo", [] (const juce::File& f) { return makeFifo (f) && makeLink (f, "out.wav", "out.fifo"); },
+                      { "out.wav" }, "FIFO", {} },
+        OutputPlace { "StateFileIsAFifo", makeFifo, { "out.wav", "--save-state", "out.fifo" }, "FIFO", {} },
+        OutputPlace { "NullDevice", makeNullDevice, { "null" }, "device", {} },
+        OutputPlace { "StateFileIsTheNullDevice", makeNullDevice, { "out.wav", "--save-state", "null" }, "device", {} },
+        OutputPlace { "FileWithMode0600", [] (const juce::File& f) { return makeFile (f, "out.wav", 0600); },
+                      { "out.wav" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectAudioIn (f.getChildFile ("out.wav"), audio);
+                          EXPECT_EQ (modeOf (f.getChildFile ("out.wav")) & 07777, 0600u);
+                      } },
+        OutputPlace { "StateFileWithMode0640", [] (const juce::File& f) { return makeFile (f, "s.state", 0640); },
+                      { "out.wav", "--save-state", "s.state" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>&)
+                      {
+                          EXPECT_NE (xmlOfState (f.getChildFile ("s.state")), nullptr);
+                          EXPECT_EQ (modeOf (f.getChildFile ("s.state")) & 07777, 0640u);
+                      } },
+        OutputPlace { "NameOf250Bytes", [] (const juce::File&) { return true; },
+                      { longName.c_str(), "--save-state", longestStateName.c_str() }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectAudioIn (f.getChildFile (longName), audio);
+                          EXPECT_NE (xmlOfState (f.getChildFile (longestStateName)), nullptr);
+                      } }),
+    [] (const testing::TestParamInfo<OutputPlace>& param) { return std::string (param.param.name); });
 
 //==============================================================================
 // The tool as a process of its own, to send signals to. Its standard error
@@ -966,7 +1281,7 @@ protected:
 
     juce::Array<juce::File> temporaryFiles() const
     {
-        return folder.findChildFiles (juce::File::findFiles, false, "*.partial-*", juce::File::FollowSymlinks::no);
+        return folder.findChildFiles (juce::File::findFiles, false, ".trelvane-*.partial", juce::File::FollowSymlinks::no);
     }
 
     // Waits until audio has reached the output's temporary file; false if
@@ -976,9 +1291,14 @@ protected:
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000;
         while (juce::Time::getMillisecondCounterHiRes() < deadline)
         {
+            // The audio's temporary file is the one holding a WAV header.
             for (const auto& f : temporaryFiles())
-                if (f.getFileName().startsWith (".out.wav.partial-") && f.getSize() > 0)
+            {
+                juce::FileInputStream in (f);
+                char magic[4] = {};
+                if (in.openedOk() && in.read (magic, 4) == 4 && std::memcmp (magic, "RIFF", 4) == 0)
                     return true;
+            }
             if (tool.waitForExit (5))
                 return false;
         }

@@ -1,13 +1,17 @@
 #include "PendingFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <random>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -25,8 +29,9 @@ struct Slot
 
 static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler reads these flags");
 
-// The renderer keeps at most two pending files: the audio and the state.
-Slot slots[4];
+// The renderer keeps at most two pending files, the audio and the state; a
+// name already taken (a chance of one in 2^64) uses up another slot.
+Slot slots[8];
 int slotsUsed = 0; // claimed on the main thread only
 
 constexpr int terminationSignals[] = { SIGHUP, SIGINT, SIGPIPE, SIGTERM };
@@ -68,19 +73,55 @@ void releaseSlot (int index)
         slots[index].pending.store (false, std::memory_order_release);
 }
 
+// A name of fixed length (34 bytes) whatever the destination's: a name built
+// from the destination's could pass the system's limit of 255 bytes while
+// the destination's own name is within it.
+juce::String temporaryName()
+{
+    static std::random_device source;
+    const auto random = ((juce::uint64) source() << 32) | (juce::uint64) source();
+    return ".trelvane-" + juce::String::toHexString ((juce::int64) random).paddedLeft ('0', 16) + ".partial";
+}
+
 } // namespace
 
-PendingFile::PendingFile (const juce::File& finalFile)
-    : destination (finalFile),
-      temporary (finalFile.getSiblingFile ("." + finalFile.getFileName() + ".partial-"
-                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()))),
-      slot (claimSlot (temporary))
+PendingFile::PendingFile (const ResolvedPath& finalFile)
+    : destination (finalFile.file())
 {
+    const auto& existing = finalFile.existingStatus();
+    for (int attempt = 0; attempt < 3 && ! created; ++attempt)
+    {
+        temporary = destination.getSiblingFile (temporaryName());
+        // Claimed before the file exists, so that a signal in between still removes it.
+        slot = claimSlot (temporary);
+
+        const int descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+        {
+            const bool taken = errno == EEXIST;
+            releaseSlot (std::exchange (slot, -1)); // someone else's file, or none: not ours to remove
+            if (taken)
+                continue;
+            break;
+        }
+        created = true;
+
+        if (existing)
+        {
+            // Owner first: changing it clears the set-user-id and set-group-id
+            // bits. Only the superuser may give a file away, so a failure
+            // here just leaves the file ours.
+            if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
+                juce::ignoreUnused (::fchown (descriptor, existing->st_uid, existing->st_gid));
+            ::fchmod (descriptor, existing->st_mode & 07777);
+        }
+        ::close (descriptor);
+    }
 }
 
 PendingFile::~PendingFile()
 {
-    if (! committed)
+    if (created && ! committed)
         temporary.deleteFile();
     releaseSlot (slot);
 }
@@ -88,7 +129,7 @@ PendingFile::~PendingFile()
 bool PendingFile::commit()
 {
     // rename() replaces a file in one step and refuses to replace a folder.
-    committed = std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+    committed = created && std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
 
     // Only now: a signal before the rename must still remove the file, one
     // after it finds nothing left to remove.

@@ -31,7 +31,14 @@ juce::String RenderOptions::usage()
            "--program, then every --set in turn from left to right. Mono input passes\n"
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
            "exits non-zero and leaves no output file; an input holding less audio than\n"
-           "its header claims is refused, not padded with silence.\n";
+           "its header claims is refused, not padded with silence. A file to write (OUT,\n"
+           "--save-state) that exists must be a plain file or a link to one (written\n"
+           "through), and may not be a file read (IN, --state) or the other file written.\n";
+}
+
+juce::String RenderOptions::limitNote (const juce::String& id, const juce::String& valueText, double limited)
+{
+    return PrintableText::of (id + "=" + valueText.trim()) + " is outside 0 to 1; using " + juce::String ((float) limited);
 }
 
 bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,
@@ -92,18 +99,19 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
                 return std::nullopt;
             }
             const auto value = StrictNumber::parseFinite (valueText);
-            if (! value || ! std::isfinite ((float) *value))
+            if (! value)
             {
                 error = "value of " + id + " is not a number: \"" + PrintableText::of (valueText) + "\"";
                 return std::nullopt;
             }
             // Limited to 0..1 the way hosts hand values over (and saved
             // states are read); beyond that the formulas give negative Q or
-            // runaway levels.
-            const float limited = juce::jlimit (0.0f, 1.0f, (float) *value);
-            if ((double) limited != (double) (float) *value)
-                options.notes.add (id + "=" + valueText.trim() + " is outside 0 to 1; using " + juce::String (limited));
-            options.parameterValues.emplace_back (index, limited);
+            // runaway levels. Limited before the conversion to float, as
+            // the state reader does: 1e39 is a large number, not infinity.
+            const double limited = juce::jlimit (0.0, 1.0, *value);
+            if (limited != *value)
+                options.notes.add (limitNote (id, valueText, limited));
+            options.parameterValues.emplace_back (index, (float) limited);
         }
         else if (argument == "--program")
         {

@@ -33,4 +33,8 @@ struct RenderOptions
     static std::optional<RenderOptions> parse (const juce::StringArray& arguments, juce::String& error);
 
     static juce::String usage();
+
+    // The note for a value outside 0 to 1, given on the command line or
+    // found in a state file, and the value used instead.
+    static juce::String limitNote (const juce::String& id, const juce::String& valueText, double limited);
 };

@@ -2,7 +2,9 @@
 
 #include "PendingFile.h"
 #include "PrintableText.h"
+#include "ResolvedPath.h"
 #include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterStore.h"
 #include "state/StateBlock.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,6 +33,81 @@ juce::String pathOf (const juce::File& file)
     return PrintableText::of (file.getFullPathName());
 }
 
+// Every file the command line names, resolved before anything is read or
+// written.
+struct ResolvedFiles
+{
+    ResolvedPath input, output;
+    std::optional<ResolvedPath> stateToLoad, stateToSave;
+};
+
+// A file the tool writes, or one it reads, with how a message names it.
+struct NamedFile
+{
+    const char* role;
+    const juce::File* given;
+    const ResolvedPath* resolved;
+};
+
+// Resolves the files and returns a one-line problem when a file to write is
+// also one to read or the other file to write (through a link, a hard link
+// or another spelling): the render would replace the recording or the state
+// it reads, or write the audio and the state over each other. Also when a
+// file to write is there and is not a plain file: renaming onto a FIFO or a
+// device replaces the special file, and writing into one is not what a
+// render is for (a FIFO would block until read).
+juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedFiles>& files)
+{
+    juce::String problem;
+    const auto input = ResolvedPath::of (options.input, problem);
+    if (! input)
+        return problem;
+    const auto output = ResolvedPath::of (options.output, problem);
+    if (! output)
+        return problem;
+
+    const auto resolveIfGiven = [&problem] (const std::optional<juce::File>& given, std::optional<ResolvedPath>& resolved)
+    {
+        if (given)
+            resolved = ResolvedPath::of (*given, problem);
+        return ! given || resolved;
+    };
+    std::optional<ResolvedPath> stateToLoad, stateToSave;
+    if (! resolveIfGiven (options.stateToLoad, stateToLoad) || ! resolveIfGiven (options.stateToSave, stateToSave))
+        return problem;
+
+    files = ResolvedFiles { *input, *output, stateToLoad, stateToSave };
+
+    std::vector<NamedFile> written { { "output", &options.output, &files->output } };
+    if (files->stateToSave)
+        written.push_back ({ "--save-state file", &*options.stateToSave, &*files->stateToSave });
+    std::vector<NamedFile> read { { "input", &options.input, &files->input } };
+    if (files->stateToLoad)
+        read.push_back ({ "--state file", &*options.stateToLoad, &*files->stateToLoad });
+
+    for (size_t w = 0; w < written.size(); ++w)
+    {
+        auto others = read;
+        others.insert (others.end(), written.begin(), written.begin() + (std::ptrdiff_t) w);
+        for (const auto& other : others)
+            if (written[w].resolved->isSameFileAs (*other.resolved))
+                return juce::String ("the ") + written[w].role + " and the " + other.role
+                     + " are the same file, which the render would replace: " + pathOf (*written[w].given);
+    }
+
+    if (! files->input.isRegularFile())
+        return "input is " + files->input.kindOfSpecialFile() + ", not an audio file: " + pathOf (options.input);
+    for (const auto& file : written)
+    {
+        if (file.resolved->isDirectory())
+            return juce::String (file.role) + " is a folder: " + pathOf (*file.given);
+        if (file.resolved->exists() && ! file.resolved->isRegularFile())
+            return juce::String (file.role) + " is " + file.resolved->kindOfSpecialFile()
+                 + ", not a plain file; the tool writes only plain files: " + pathOf (*file.given);
+    }
+    return {};
+}
+
 juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
 {
     if (options.stateToLoad)
@@ -37,8 +115,15 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
         juce::MemoryBlock block;
         if (! options.stateToLoad->existsAsFile() || ! options.stateToLoad->loadFileAsData (block))
             return "cannot read state file " + pathOf (*options.stateToLoad);
-        if (! StateBlock::read (block.getData(), (int) block.getSize()))
+        const auto contents = StateBlock::read (block.getData(), (int) block.getSize());
+        if (! contents)
             return "not a saved Trelvane state: " + pathOf (*options.stateToLoad);
+        // The note main() prints for a value on the command line, naming
+        // the file: a value limited silently sounds unlike what was asked.
+        for (const auto& value : contents->limited)
+            std::cerr << "trelvane-render: note: "
+                      << RenderOptions::limitNote (ParameterStore::getName (value.index).toString(), value.text, value.used)
+                      << " (in " << pathOf (*options.stateToLoad) << ")" << std::endl;
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
@@ -133,6 +218,11 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
 // chunk's own size is left to the length check below, which says how much
 // audio is missing (and RF64's is a placeholder by design); when it runs past
 // the end of the file, no chunk can follow it.
+// The walk ends where the container does, as the framework's readers do:
+// bytes after it are not chunks (an ID3 tag of 128 bytes, "TAG...", often
+// follows a downloaded WAV, and its text read as a chunk size claims
+// gigabytes). A container size beyond the file, or RF64's placeholder, ends
+// it at the end of the file.
 juce::String checkChunkSizes (const juce::File& input)
 {
     juce::FileInputStream in (input);
@@ -148,8 +238,13 @@ juce::String checkChunkSizes (const juce::File& input)
         return {};
 
     const juce::int64 fileSize = in.getTotalLength();
+    const auto containerSize = (juce::int64) (juce::uint32) (riff ? in.readInt() : in.readIntBigEndian());
+    const bool sizeIsPlaceholder = std::memcmp (magic, "RF64", 4) == 0;
+    const juce::int64 containerEnd = sizeIsPlaceholder ? fileSize : juce::jmin (fileSize, 8 + containerSize);
     juce::int64 position = 12;
-    while (position + 8 <= fileSize)
+    // A chunk that starts inside the container is read whole, as the
+    // framework reads it, even where it runs past the container's end.
+    while (position < containerEnd && position + 8 <= fileSize)
     {
         char id[4] = {};
         in.setPosition (position);
@@ -224,10 +319,10 @@ juce::String Renderer::run()
     if (! options.input.existsAsFile())
         return (options.input.isDirectory() ? "input is a folder, not an audio file: " : "input file not found: ")
              + pathOf (options.input);
-    if (options.output.isDirectory())
-        return "output is a folder: " + pathOf (options.output);
-    if (options.stateToSave && options.stateToSave->isDirectory())
-        return "state file to save is a folder: " + pathOf (*options.stateToSave);
+    // Before anything is read or written.
+    std::optional<ResolvedFiles> files;
+    if (auto problem = resolveFiles (options, files); problem.isNotEmpty())
+        return problem;
 
     if (auto problem = checkChunkSizes (options.input); problem.isNotEmpty())
         return problem;
@@ -267,7 +362,9 @@ juce::String Renderer::run()
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);
-        pendingState.emplace (*options.stateToSave);
+        pendingState.emplace (*files->stateToSave);
+        if (! pendingState->wasCreated())
+            return "cannot write state file " + pathOf (*options.stateToSave);
         // Written straight into the pending file: replaceWithData() would add
         // a temporary file of its own, which nothing removes on an interrupt.
         juce::FileOutputStream stream (pendingState->file());
@@ -277,9 +374,11 @@ juce::String Renderer::run()
             return "cannot write state file " + pathOf (*options.stateToSave);
     }
 
-    PendingFile pending (options.output);
+    PendingFile pending (files->output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
+        if (! pending.wasCreated())
+            return "cannot write output file " + pathOf (options.output);
         auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
         if (! stream->openedOk())
             return "cannot write output file " + pathOf (options.output);
