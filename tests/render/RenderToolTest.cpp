@@ -992,9 +992,23 @@ INSTANTIATE_TEST_SUITE_P (
         AliasCase { "SaveStateIsTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "here/new.wav" } },
         AliasCase { "SaveStateIsALinkToTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "link-to-new.wav" } },
         AliasCase { "OutputIsTheStateFile", { "in.wav", "good.state", "--state", "good.state" } },
-        AliasCase { "OutputIsALinkToTheStateFile", { "in.wav", "link-to-state", "--state", "good.state" } },
-        AliasCase { "SaveStateIsTheStateFile", { "in.wav", "earlier.wav", "--state", "good.state", "--save-state", "./good.state" } }),
+        AliasCase { "OutputIsALinkToTheStateFile", { "in.wav", "link-to-state", "--state", "good.state" } }),
     [] (const testing::TestParamInfo<AliasCase>& param) { return std::string (param.param.name); });
+
+// Reading a state and saving the changed settings over the same file is an
+// update, not an alias: the file is read whole before anything is written.
+TEST_F (RenderTool, ASavedStateCanBeUpdatedInPlace)
+{
+    makeInput ("in.wav", 48000, 2000);
+    ASSERT_EQ (render (folder, { "in.wav", "a.wav", "--set", "gain1=0.8", "--save-state", "s.state" }).exitCode, 0);
+    const auto update = render (folder, { "in.wav", "b.wav", "--state", "s.state", "--set", "freq2=0.2", "--save-state", "./s.state" });
+    ASSERT_EQ (update.exitCode, 0) << update.err;
+
+    ASSERT_EQ (render (folder, { "in.wav", "from-state.wav", "--state", "s.state" }).exitCode, 0);
+    ASSERT_EQ (render (folder, { "in.wav", "direct.wav", "--set", "gain1=0.8", "--set", "freq2=0.2" }).exitCode, 0);
+    EXPECT_TRUE (file ("from-state.wav").hasIdenticalContentTo (file ("direct.wav")))
+        << "the updated state holds the earlier value and the new one";
+}
 
 //==============================================================================
 // What is at OUT (or at the state file to save) before the render decides

@@ -85,12 +85,19 @@ juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedF
     if (files->stateToLoad)
         read.push_back ({ "--state file", &*options.stateToLoad, &*files->stateToLoad });
 
+    // Saving over the state file read is an update, not an alias: the state
+    // is read whole before anything is written.
+    const auto isStateUpdate = [&options] (const NamedFile& write, const NamedFile& other)
+    {
+        return options.stateToSave && options.stateToLoad
+            && write.given == &*options.stateToSave && other.given == &*options.stateToLoad;
+    };
     for (size_t w = 0; w < written.size(); ++w)
     {
         auto others = read;
         others.insert (others.end(), written.begin(), written.begin() + (std::ptrdiff_t) w);
         for (const auto& other : others)
-            if (written[w].resolved->isSameFileAs (*other.resolved))
+            if (written[w].resolved->isSameFileAs (*other.resolved) && ! isStateUpdate (written[w], other))
                 return juce::String ("the ") + written[w].role + " and the " + other.role
                      + " are the same file, which the render would replace: " + pathOf (*written[w].given);
     }
