@@ -260,7 +260,8 @@ def main():
         def map_point(hz, degrees):
             import math
             px, py, pw, ph = MAP_PLOT
-            x = px + math.log(hz / 20.0) / math.log(1000.0) * pw
+            # Across, the frequency knob's whole range: 16 Hz to 22 kHz.
+            x = px + math.log(hz / 16.0) / math.log(1375.0) * pw
             y = py + (degrees + 45.0) / 90.0 * ph
             return int(round(wx + x)), int(round(wy + 543 + y))
 
