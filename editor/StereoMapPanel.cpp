@@ -1,6 +1,7 @@
 #include "editor/StereoMapPanel.h"
 
 #include "controls/EmbeddedTypeface.h"
+#include "dsp/BandSettings.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "state/ParameterTable.h"
 
@@ -8,7 +9,11 @@
 
 namespace
 {
-constexpr double lowestHz = 20.0, highestHz = 20000.0;
+// Across, the frequency knob's whole range (stored values 0 to 1), so that a
+// handle can reach every frequency a band can have. On this axis x is linear
+// in the stored frequency value.
+const double lowestHz = BandSettings::designFrequency (0.0);
+const double highestHz = BandSettings::designFrequency (1.0);
 constexpr double quarterTurn = 1.5707963267948966;
 constexpr float handleRadius = 9.0f;
 constexpr int refreshesPerSecond = 30;
@@ -20,12 +25,6 @@ constexpr double gainPerWheelUnit = (1.0 / 40.0) / (50.0 / 256.0);
 const juce::Colour panelColour (0xff17181a);
 const juce::Colour gridColour (0x40ffffff);
 const juce::Colour textColour (0xffd8d8d8);
-
-double frequencyValueOf (double hz)
-{
-    // The inverse of the stored frequency's 16 * 1375^v Hz.
-    return std::log (hz / 16.0) / std::log (1375.0);
-}
 } // namespace
 
 StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : processor (processorToShow)
@@ -49,9 +48,12 @@ void StereoMapPanel::endDrag()
     // Every gesture the host was told of is ended, whatever ends the drag.
     using namespace ParameterTable;
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    processor.endParameterChangeGesture (indexOf (draggedBand, freq));
-    processor.endParameterChangeGesture (indexOf (draggedBand, angle));
+    if (drag.frequencyGestureOpen)
+        processor.endParameterChangeGesture (indexOf (draggedBand, freq));
+    if (drag.angleGestureOpen)
+        processor.endParameterChangeGesture (indexOf (draggedBand, angle));
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    drag = {};
     draggedBand = -1;
     repaint();
 }
@@ -338,9 +340,12 @@ void StereoMapPanel::mouseDown (const juce::MouseEvent& e)
     if (draggedBand < 0)
         return;
 
+    // Nothing is written yet: a press alone changes nothing, and each axis's
+    // gesture begins when that axis first moves.
     using namespace ParameterTable;
-    processor.beginParameterChangeGesture (indexOf (draggedBand, freq));
-    processor.beginParameterChangeGesture (indexOf (draggedBand, angle));
+    drag.grabbedAt = drag.lastAt = e.position;
+    drag.frequencyAtGrab = juce::jlimit (0.0, 1.0, processor.getStoredParameterValue (indexOf (draggedBand, freq)));
+    drag.angleAtGrab = juce::jlimit (0.0, 1.0, processor.getStoredParameterValue (indexOf (draggedBand, angle)));
     repaint();
 }
 
@@ -350,14 +355,31 @@ void StereoMapPanel::mouseDrag (const juce::MouseEvent& e)
     if (draggedBand < 0)
         return;
 
+    // The handle moves by the mouse's movement since the grab, not to the
+    // mouse, so a handle grabbed off its centre does not jump. Both axes are
+    // linear in their stored values, one plot width or height for the whole
+    // range. Only an axis the mouse moved along is written.
     using namespace ParameterTable;
-    const auto at = e.position;
-    const double hz = frequencyAtX (juce::jlimit ((float) plotArea.getX(), (float) plotArea.getRight(), at.x));
-    const double phi = directionAtY (at.y);
-    processor.setParameterNotifyingHost (indexOf (draggedBand, freq), (float) juce::jlimit (0.0, 1.0, frequencyValueOf (hz)));
-    processor.setParameterNotifyingHost (indexOf (draggedBand, angle), (float) juce::jlimit (0.0, 1.0, phi / quarterTurn));
+    const auto moved = e.position - drag.grabbedAt;
+    if (e.position.x != drag.lastAt.x)
+        writeDragged (indexOf (draggedBand, freq), drag.frequencyAtGrab + (double) moved.x / juce::jmax (1, plotArea.getWidth()),
+                      drag.frequencyGestureOpen);
+    if (e.position.y != drag.lastAt.y)
+        writeDragged (indexOf (draggedBand, angle), drag.angleAtGrab + (double) moved.y / juce::jmax (1, plotArea.getHeight()),
+                      drag.angleGestureOpen);
+    drag.lastAt = e.position;
     // Recomputed by the timer, at most thirty times a second.
     parametersChanged();
+}
+
+void StereoMapPanel::writeDragged (int index, double value, bool& gestureOpen)
+{
+    if (! gestureOpen)
+    {
+        processor.beginParameterChangeGesture (index);
+        gestureOpen = true;
+    }
+    processor.setParameterNotifyingHost (index, (float) juce::jlimit (0.0, 1.0, value));
 }
 
 void StereoMapPanel::mouseUp (const juce::MouseEvent&)

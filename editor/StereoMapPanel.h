@@ -8,13 +8,15 @@
 
 class TrelvaneAudioProcessor;
 
-// The frequency-by-direction map below the knobs: for every frequency (x, 20 Hz
-// to 20 kHz, logarithmic) and every direction of a source in the stereo field
-// (y, left at the top through centre to right), the level in dB a steady sine
-// panned there comes out with, as a colour. One numbered handle per band sits
-// at the band's frequency and angle; dragging it moves both, the mouse wheel
-// over it changes its gain, each as one host gesture through the parameter
-// interface the knobs use.
+// The frequency-by-direction map below the knobs: for every frequency (x, the
+// frequency knob's whole range, 16 Hz to 22 kHz, logarithmic) and every
+// direction of a source in the stereo field (y, left at the top through centre
+// to right), the level in dB a steady sine panned there comes out with, as a
+// colour. One numbered handle per band sits at the band's frequency and angle.
+// Dragging it moves it by the mouse's movement (wherever on the handle it was
+// grabbed) and writes only the axis that moved, frequency or angle, each as
+// one host gesture per drag; the mouse wheel over it changes its gain, one
+// gesture per turn; all through the parameter interface the knobs use.
 //
 // The map is computed on the message thread from the stored parameter values
 // (never from the audio thread's filters), only after a change, and at most
@@ -64,6 +66,7 @@ private:
     void timerCallback() override;
     void recompute();
     void endDrag();
+    void writeDragged (int index, double value, bool& gestureOpen);
     void readSettings (StereoResponse::Settings& settings) const;
 
     juce::Point<float> handlePosition (int band) const;
@@ -85,6 +88,16 @@ private:
     juce::Image mapImage;
 
     int draggedBand = -1;
+    // The drag in progress: where the mouse grabbed the handle, where it was
+    // at the last drag event, the band's values at the grab, and which host
+    // gestures have begun.
+    struct HandleDrag
+    {
+        juce::Point<float> grabbedAt, lastAt;
+        double frequencyAtGrab = 0.0, angleAtGrab = 0.0;
+        bool frequencyGestureOpen = false, angleGestureOpen = false;
+    };
+    HandleDrag drag;
     std::optional<juce::Point<float>> pointer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoMapPanel)

@@ -395,10 +395,29 @@ int TrelvaneAudioProcessorEditor::parameterIndexOf (const juce::Component& contr
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
+// One change the host hears inside a gesture of its own: hosts recording
+// automation in touch or latch mode, and their undo, take only changes made
+// inside a gesture.
+void TrelvaneAudioProcessorEditor::writeAsOneGesture (int index, float value)
+{
+    if (index < 0)
+        return;
+
+    eqProcessor->beginParameterChangeGesture (index);
+    eqProcessor->setParameterNotifyingHost (index, value);
+    eqProcessor->endParameterChangeGesture (index);
+}
+
 void TrelvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* knob)
 {
+    // A drag (or the wheel, or a double-click) is one gesture from its start
+    // to its end; any other change, such as a typed value arriving through
+    // the knob, is a gesture of its own.
     const int index = parameterIndexOf (*knob);
-    eqProcessor->setParameterNotifyingHost (index, (float) knob->getValue());
+    if (knob == draggedKnob)
+        eqProcessor->setParameterNotifyingHost (index, (float) knob->getValue());
+    else
+        writeAsOneGesture (index, (float) knob->getValue());
 
     if (knob->getNumChildComponents() > 0)
         if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
@@ -448,17 +467,14 @@ void TrelvaneAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         return;
 
     shownTypeIds[band] = itemId;
-    const int index = eqProcessor->findParameterIndex (parameterId);
-    if (index >= 0)
-        eqProcessor->setParameter (index, (float) (1.0 / itemId));
+    writeAsOneGesture (eqProcessor->findParameterIndex (parameterId), (float) (1.0 / itemId));
 
     gainSliders[band]->setEnabled (typeUsesGain (itemId));
 }
 
 void TrelvaneAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    const int index = parameterIndexOf (*button);
-    eqProcessor->setParameterNotifyingHost (index, button->getToggleState() ? 1.0f : 0.0f);
+    writeAsOneGesture (parameterIndexOf (*button), button->getToggleState() ? 1.0f : 0.0f);
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -23,9 +23,10 @@ class TrelvaneAudioProcessor;
 //
 // Controls are tied to their parameters by the component property "parameter"
 // (the parameter id); knobs also carry "index", the number of their film strip.
-// Control events write parameters; the processor's change messages refresh
-// every control that differs from its stored value, except the knob being
-// dragged. Refreshing never notifies, so it never writes a parameter.
+// Control events write parameters, each change inside a host gesture (a knob's
+// whole drag is one); the processor's change messages refresh every control
+// that differs from its stored value, except the knob being dragged.
+// Refreshing never notifies, so it never writes a parameter.
 class TrelvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Slider::Listener,
                                      public juce::ComboBox::Listener,
@@ -74,6 +75,7 @@ private:
     void showType (int band);
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
+    void writeAsOneGesture (int index, float value);
     int currentDesignHeight() const noexcept;
     void updateSizeLimits();
 

@@ -189,21 +189,152 @@ TEST_F (MapEditor, EnlargedUpToTwiceAndKeptForTheInstance)
     EXPECT_NEAR (constrainer->getFixedAspectRatio(), 650.0 / openHeight, 1e-9);
 }
 // Closing the map (or the window) in the middle of a drag ends the host
-// gestures it began; a new press ends a drag whose release was lost.
+// gestures it began; a new press ends a drag whose release was lost. A drag
+// begins a gesture for an axis when that axis first moves.
 TEST_F (MapEditor, EveryGestureBegunIsEnded)
 {
     auto& panel = openMap();
     const int freq1 = processor.findParameterIndex ("freq1");
+    const int angle1 = processor.findParameterIndex ("angle1");
     const juce::Point<float> handle (panel.xOfFrequency (BandSettings::designFrequency (processor.getStoredParameterValue (freq1))),
-                                     panel.yOfDirection (BandSettings::angleRadians (processor.getStoredParameterValue (freq1 + 2))));
+                                     panel.yOfDirection (BandSettings::angleRadians (processor.getStoredParameterValue (angle1))));
+    const auto moved = handle.translated (30.0f, 0.0f);
     panel.mouseDown (mouseAt (panel, handle, handle, false));
-    panel.mouseDown (mouseAt (panel, handle, handle, false));
-    panel.mouseDrag (mouseAt (panel, handle.translated (30.0f, 0.0f), handle, true));
+    panel.mouseDrag (mouseAt (panel, moved, handle, true));
+    panel.refreshIfStale();
+    panel.mouseDown (mouseAt (panel, moved, moved, false));
+    panel.mouseDrag (mouseAt (panel, moved.translated (0.0f, 20.0f), moved, true));
     toggle().triggerClick();
     deliverPendingMessages();
     EXPECT_FALSE (editor->isMapOpen());
-    EXPECT_EQ (host.gestureBegins.size(), 4u);
-    EXPECT_EQ (host.gestureEnds.size(), host.gestureBegins.size());
+    EXPECT_EQ (host.gestureBegins, (std::vector<int> { freq1, angle1 }));
+    EXPECT_EQ (host.gestureEnds, host.gestureBegins);
+}
+
+// A handle moves by the mouse's movement from where it was grabbed, however
+// far from its centre: a one-pixel move changes a value by at most what one
+// pixel of the plot is worth. The plot spans the knobs' whole range, so the
+// stored value is linear in x (frequency) and in y (angle).
+TEST_F (MapEditor, AGrabbedHandleMovesByTheMousesMovementNotToTheMouse)
+{
+    auto& panel = openMap();
+    const int freq2 = processor.findParameterIndex ("freq2");
+    const int angle2 = processor.findParameterIndex ("angle2");
+    const double valuePerPixelX = 1.0 / panel.getPlotArea().getWidth();
+    const double valuePerPixelY = 1.0 / panel.getPlotArea().getHeight();
+
+    struct Case { juce::Point<float> grabOffset, move; };
+    const Case cases[] = {
+        { { 0.0f, 7.0f }, { 0.0f, 1.0f } },
+        { { 0.0f, -7.0f }, { 0.0f, 1.0f } },
+        { { 7.0f, 0.0f }, { 1.0f, 0.0f } },
+        { { -5.0f, -6.0f }, { 0.0f, -1.0f } },
+        { { 6.0f, -5.0f }, { -1.0f, 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "grabbed at " << c.grabOffset.x << ", " << c.grabOffset.y
+                                         << ", moved by " << c.move.x << ", " << c.move.y);
+        processor.setParameter (freq2, 0.3f);
+        processor.setParameter (angle2, 0.3f);
+        deliverPendingMessages();
+        panel.refreshIfStale();
+
+        const juce::Point<float> centre (panel.xOfFrequency (BandSettings::designFrequency (0.3f)),
+                                         panel.yOfDirection (BandSettings::angleRadians (0.3f)));
+        const auto grab = centre + c.grabOffset;
+        panel.mouseDown (mouseAt (panel, grab, grab, false));
+        panel.mouseDrag (mouseAt (panel, grab + c.move, grab, true));
+        panel.mouseUp (mouseAt (panel, grab + c.move, grab, true));
+
+        const double freqMoved = processor.getStoredParameterValue (freq2) - (double) 0.3f;
+        const double angleMoved = processor.getStoredParameterValue (angle2) - (double) 0.3f;
+        EXPECT_LE (std::abs (freqMoved), std::abs (c.move.x) * valuePerPixelX + 1e-7);
+        EXPECT_LE (std::abs (angleMoved), std::abs (c.move.y) * valuePerPixelY + 1e-7);
+        EXPECT_LE (std::abs (angleMoved) * 90.0, 0.5) << "degrees: one pixel of a 192-pixel plot is 0.47";
+    }
+}
+
+// A move along one axis writes only that axis's parameter: a band at either
+// end of the frequency range keeps its frequency bit for bit when moved
+// vertically, and a horizontal drag keeps the angle.
+TEST_F (MapEditor, OnlyTheAxisThatMovedIsWritten)
+{
+    auto& panel = openMap();
+    const int freq1 = processor.findParameterIndex ("freq1");
+    const int angle1 = processor.findParameterIndex ("angle1");
+
+    struct Case { const char* what; float freq, angle; juce::Point<float> move; bool freqMoves, angleMoves; };
+    const Case cases[] = {
+        { "16 Hz, down", 0.0f, 0.3337f, { 0.0f, 1.0f }, false, true },
+        { "16 Hz, up", 0.0f, 0.3337f, { 0.0f, -1.0f }, false, true },
+        { "22 kHz, down", 1.0f, 0.3337f, { 0.0f, 1.0f }, false, true },
+        { "22 kHz, up", 1.0f, 0.3337f, { 0.0f, -1.0f }, false, true },
+        { "odd frequency, up", 0.123457f, 0.6f, { 0.0f, -3.0f }, false, true },
+        { "horizontal drag", 0.4f, 0.3337f, { 50.0f, 0.0f }, true, false },
+        { "horizontal drag at an edge angle", 0.4f, 0.0f, { -20.0f, 0.0f }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.setParameter (freq1, c.freq);
+        processor.setParameter (angle1, c.angle);
+        deliverPendingMessages();
+        panel.refreshIfStale();
+        host.clear();
+
+        const juce::Point<float> grab (panel.xOfFrequency (BandSettings::designFrequency (c.freq)),
+                                       panel.yOfDirection (BandSettings::angleRadians (c.angle)));
+        // The move in two steps, as a mouse reports it.
+        panel.mouseDown (mouseAt (panel, grab, grab, false));
+        panel.mouseDrag (mouseAt (panel, grab + c.move * 0.5f, grab, true));
+        panel.mouseDrag (mouseAt (panel, grab + c.move, grab, true));
+        panel.mouseUp (mouseAt (panel, grab + c.move, grab, true));
+
+        const double freqNow = processor.getStoredParameterValue (freq1);
+        const double angleNow = processor.getStoredParameterValue (angle1);
+        if (c.freqMoves)
+            EXPECT_NEAR (freqNow - c.freq, c.move.x / panel.getPlotArea().getWidth(), 1e-7);
+        else
+            EXPECT_EQ (freqNow, (double) c.freq);
+        if (c.angleMoves)
+            EXPECT_NEAR (angleNow - c.angle, c.move.y / panel.getPlotArea().getHeight(), 1e-7);
+        else
+            EXPECT_EQ (angleNow, (double) c.angle);
+
+        for (const auto& e : host.events)
+            EXPECT_EQ (e.index, c.freqMoves ? freq1 : angle1) << "the host hears only the axis that moved";
+        EXPECT_EQ (host.gestureBegins, std::vector<int> { c.freqMoves ? freq1 : angle1 });
+        EXPECT_EQ (host.gestureEnds, host.gestureBegins);
+    }
+}
+
+// The plot spans the frequency knob's whole range, 16 Hz to 22 kHz: a handle
+// dragged past either edge reaches the end of the range, and the plot's edges
+// are those frequencies.
+TEST_F (MapEditor, HandlesReachTheFrequencyKnobsWholeRange)
+{
+    auto& panel = openMap();
+    const auto plot = panel.getPlotArea().toFloat();
+    EXPECT_NEAR (panel.frequencyAtX (plot.getX()), 16.0, 1e-9);
+    EXPECT_NEAR (panel.frequencyAtX (plot.getRight()), 22000.0, 1e-6);
+
+    const int freq4 = processor.findParameterIndex ("freq4");
+    for (const float dx : { -1000.0f, 1000.0f })
+    {
+        SCOPED_TRACE (dx);
+        const juce::Point<float> handle (panel.xOfFrequency (BandSettings::designFrequency (processor.getStoredParameterValue (freq4))),
+                                         panel.yOfDirection (BandSettings::angleRadians (processor.getStoredParameterValue (freq4 + 2))));
+        panel.mouseDown (mouseAt (panel, handle, handle, false));
+        panel.mouseDrag (mouseAt (panel, handle.translated (dx, 0.0f), handle, true));
+        panel.mouseUp (mouseAt (panel, handle.translated (dx, 0.0f), handle, true));
+        deliverPendingMessages();
+        panel.refreshIfStale();
+        EXPECT_EQ (BandSettings::designFrequency (processor.getStoredParameterValue (freq4)), dx < 0 ? 16.0 : 22000.0);
+        EXPECT_EQ (control<juce::Label> (*editor, "freqLabel4").getText(), dx < 0 ? "16 Hz" : "22.0 kHz");
+    }
 }
 
 // A new sample rate changes the samplers' response and the frequency limit:

@@ -56,17 +56,46 @@ struct HostRecorder : public juce::AudioProcessorListener
         float value;
     };
 
+    // Everything in the order the host heard it, for checking that each change
+    // lies inside its gesture.
+    struct Event
+    {
+        enum Kind { begin, change, end } kind;
+        int index;
+        float value;
+    };
+
     std::vector<Change> changes;
     std::vector<int> gestureBegins, gestureEnds;
+    std::vector<Event> events;
+
+    void clear()
+    {
+        changes.clear();
+        gestureBegins.clear();
+        gestureEnds.clear();
+        events.clear();
+    }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         changes.push_back ({ index, value });
+        events.push_back ({ Event::change, index, value });
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestureBegins.push_back (index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestureEnds.push_back (index); }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        gestureBegins.push_back (index);
+        events.push_back ({ Event::begin, index, 0.0f });
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        gestureEnds.push_back (index);
+        events.push_back ({ Event::end, index, 0.0f });
+    }
 };
 
 // Counts every change message the processor sends.

@@ -131,7 +131,9 @@ TEST_F (WiredEditor, ARefreshDuringADragSkipsOnlyTheDraggedKnob)
     EXPECT_EQ (gain.getValue(), (double) value ("gain1")) << "after the drag the knob follows again";
 }
 
-TEST_F (WiredEditor, TypeMenuWritesTheReciprocalWithoutTellingTheHostAndGatesTheGainKnob)
+// A choice in the menu is one change the host hears, inside its gesture, so
+// its automation lane, generic view and undo follow the user's choice.
+TEST_F (WiredEditor, TypeMenuWritesTheReciprocalTellsTheHostAndGatesTheGainKnob)
 {
     struct Case
     {
@@ -143,17 +145,23 @@ TEST_F (WiredEditor, TypeMenuWritesTheReciprocalWithoutTellingTheHostAndGatesThe
                            { "HP", 2, false },      { "BP", 3, false },    { "BP2", 4, false }, { "HighShelf", 9, true } };
 
     auto& box = combo ("typeCombo2");
+    const int type2 = processor.findParameterIndex ("type2");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.menuText);
+        host.clear();
         box.setSelectedId (c.id, juce::sendNotificationSync);
         EXPECT_EQ (box.getText(), c.menuText);
         EXPECT_EQ (value ("type2"), (float) (1.0 / c.id));
         EXPECT_EQ (knob ("gainSlider2").isEnabled(), c.gainLive);
         EXPECT_TRUE (knob ("gainSlider1").isEnabled()) << "another band's knob is untouched";
-    }
 
-    EXPECT_TRUE (host.changes.empty());
+        ASSERT_EQ (host.changes.size(), 1u);
+        EXPECT_EQ (host.changes[0].index, type2);
+        EXPECT_EQ (host.changes[0].value, (float) (1.0 / c.id));
+        EXPECT_EQ (host.gestureBegins, std::vector<int> { type2 });
+        EXPECT_EQ (host.gestureEnds, std::vector<int> { type2 });
+    }
 }
 
 TEST_F (WiredEditor, ATypeMenuWithoutSelectionWritesNothing)

@@ -8,7 +8,8 @@ test host (tools/vst3host), and then, with xdotool:
      presses Return.
 It checks through the host's own view of the plug-in that both parameters
 changed (and nothing else did), that the plug-in reported the edits to the
-host, and that the screenshot region of the dragged knob changed. Then:
+host, each inside a gesture of its own (the drag one, the typed value one),
+and that the screenshot region of the dragged knob changed. Then:
   3. clicks the map toggle: the window grows by the map panel,
   4. drags band 4's handle on the map: its frequency and angle knobs follow,
   5. drags the corner grip to enlarge the window to twice its size.
@@ -229,7 +230,8 @@ def main():
         untouched = [n for n in before_values if n not in ("freq3", "gain2") and after_values[n] != before_values[n]]
         if untouched:
             problems.append("parameters changed that nobody touched: " + ", ".join(untouched))
-        if events["edits"] < 2 or events["begins"] < 1 or events["begins"] != events["ends"]:
+        # The drag is one gesture and the typed value another.
+        if events["edits"] < 2 or events["begins"] != 2 or events["ends"] != 2:
             problems.append(f"the host was not told properly: {events}")
 
         changed = np.abs(crop(after_drag, knob_on_screen) - crop(before, knob_on_screen)).sum(axis=2) > 24
@@ -260,7 +262,8 @@ def main():
         def map_point(hz, degrees):
             import math
             px, py, pw, ph = MAP_PLOT
-            x = px + math.log(hz / 20.0) / math.log(1000.0) * pw
+            # Across, the frequency knob's whole range: 16 Hz to 22 kHz.
+            x = px + math.log(hz / 16.0) / math.log(1375.0) * pw
             y = py + (degrees + 45.0) / 90.0 * ph
             return int(round(wx + x)), int(round(wy + 543 + y))
 
