@@ -21,7 +21,8 @@ constexpr juce::Point<int> knobPositions[5][numBands] = {
     { { 127, 372 }, { 213, 372 }, { 299, 373 }, { 382, 372 }, { 466, 372 } },
 };
 
-// Position of each value label inside its knob, same rows and bands.
+// Position of each value label from its knob's top-left corner, same rows
+// and bands.
 constexpr juce::Point<int> valueLabelOffsets[5][numBands] = {
     { { 8, 52 }, { -1, 47 }, { -3, 46 }, { -7, 49 }, { -7, 48 } },
     { { 5, 47 }, { -3, 44 }, { -3, 45 }, { -5, 47 }, { -6, 47 } },
@@ -140,6 +141,14 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
         addButtons (i);
     }
 
+    // A value label reaches past the edges of its knob, so it lies in the
+    // content component, above every knob, rather than inside its knob, whose
+    // bounds would cut off the ends of a wide value ("-12.00 dB" shown as
+    // "12.00 dB").
+    for (auto* rowOfLabels : { gainLabels, freqLabels, widthLabels, angleLabels, levelLabels })
+        for (int i = 0; i < numBands; ++i)
+            contentComponent->addAndMakeVisible (*rowOfLabels[i]);
+
     versionLabel.setColour (juce::Label::textColourId, juce::Colours::grey);
     versionLabel.setFont (EmbeddedTypeface::plain (11.0f));
     versionLabel.setJustificationType (juce::Justification::centred);
@@ -220,11 +229,12 @@ void TrelvaneAudioProcessorEditor::addValueLabel (std::unique_ptr<LabelWithSlide
     label->setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     label->setEditable (false, true, false);
     label->setJustificationType (juce::Justification::centred);
-    const auto offset = valueLabelOffsets[row][band];
-    label->setBounds (offset.x, offset.y, valueLabelWidth, valueLabelHeight);
+    // Placed by its offset from the knob's corner; the constructor adds it to
+    // the content component once every knob is there.
+    const auto position = knob.getPosition() + valueLabelOffsets[row][band];
+    label->setBounds (position.x, position.y, valueLabelWidth, valueLabelHeight);
     label->boundSlider = &knob;
     label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
-    knob.addAndMakeVisible (*label);
     label->addMouseListener (this, false);
 }
 
@@ -388,6 +398,15 @@ void TrelvaneAudioProcessorEditor::resized()
 }
 
 //==============================================================================
+LabelWithSlider* TrelvaneAudioProcessorEditor::valueLabelOf (const juce::Slider& knob) const
+{
+    for (auto* rowOfLabels : { gainLabels, freqLabels, widthLabels, angleLabels, levelLabels })
+        for (int i = 0; i < numBands; ++i)
+            if (rowOfLabels[i] != nullptr && rowOfLabels[i]->boundSlider == &knob)
+                return rowOfLabels[i].get();
+    return nullptr;
+}
+
 int TrelvaneAudioProcessorEditor::parameterIndexOf (const juce::Component& control) const
 {
     return eqProcessor->findParameterIndex (parameterIdOf (control));
@@ -400,9 +419,8 @@ void TrelvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* knob)
     const int index = parameterIndexOf (*knob);
     eqProcessor->setParameterNotifyingHost (index, (float) knob->getValue());
 
-    if (knob->getNumChildComponents() > 0)
-        if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
-            valueLabel->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
+    if (auto* valueLabel = valueLabelOf (*knob))
+        valueLabel->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
 }
 
 void TrelvaneAudioProcessorEditor::sliderDragStarted (juce::Slider* knob)
@@ -426,9 +444,8 @@ void TrelvaneAudioProcessorEditor::sliderDragEnded (juce::Slider* knob)
     if (draggedKnob == knob)
     {
         draggedKnob = nullptr;
-        if (knob->getNumChildComponents() > 0)
-            if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
-                refreshKnob (*knob, *valueLabel, parameterIdOf (*knob));
+        if (auto* valueLabel = valueLabelOf (*knob))
+            refreshKnob (*knob, *valueLabel, parameterIdOf (*knob));
     }
 }
 

@@ -74,6 +74,7 @@ private:
     void showType (int band);
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
+    LabelWithSlider* valueLabelOf (const juce::Slider& knob) const;
     int currentDesignHeight() const noexcept;
     void updateSizeLimits();
 
