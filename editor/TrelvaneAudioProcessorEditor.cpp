@@ -78,6 +78,14 @@ public:
             juce::ResizableCornerComponent::paint (g);
     }
 
+    // The window may not outgrow the screen it is on now.
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+            editor->updateSizeLimits();
+        juce::ResizableCornerComponent::mouseDown (e);
+    }
+
     void mouseEnter (const juce::MouseEvent& e) override
     {
         juce::ResizableCornerComponent::mouseEnter (e);
@@ -334,12 +342,14 @@ int TrelvaneAudioProcessorEditor::currentDesignHeight() const noexcept
     return designHeight + (isMapOpen() ? StereoMapPanel::panelHeight : 0);
 }
 
-void TrelvaneAudioProcessorEditor::updateSizeLimits()
+double TrelvaneAudioProcessorEditor::updateSizeLimits()
 {
     const int h = currentDesignHeight();
+    const double largest = WindowScaleLimit::largestScaleFor (WindowScaleLimit::userAreaFor (*this), designWidth, h);
     sizeLimits.setFixedAspectRatio ((double) designWidth / (double) h);
     sizeLimits.setSizeLimits (designWidth / 2, h / 2,
-                              juce::roundToInt (designWidth * largestScale), juce::roundToInt (h * largestScale));
+                              juce::roundToInt (designWidth * largest), juce::roundToInt (h * largest));
+    return largest;
 }
 
 void TrelvaneAudioProcessorEditor::setMapOpen (bool shouldBeOpen)
@@ -356,11 +366,13 @@ void TrelvaneAudioProcessorEditor::setMapOpen (bool shouldBeOpen)
     eqProcessor->editorMapOpen = shouldBeOpen;
     mapToggle.setToggleState (shouldBeOpen, juce::dontSendNotification);
     contentComponent->setSize (designWidth, currentDesignHeight());
-    updateSizeLimits();
+    const double largestThatFits = updateSizeLimits();
 
     // Our own resize keeps the enlargement as it is: rounding to whole pixels
-    // must not creep it down with every toggle.
-    const double scale = juce::jlimit (1.0, largestScale, eqProcessor->editorScale);
+    // must not creep it down with every toggle. Only where the window would
+    // not fit the screen is it smaller, for as long as that lasts: the user's
+    // enlargement is kept for when the map closes again.
+    const double scale = juce::jmin (juce::jlimit (1.0, largestScale, eqProcessor->editorScale), largestThatFits);
     const juce::ScopedValueSetter<bool> ownSize (settingOwnSize, true);
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (currentDesignHeight() * scale));
     if (mapPanel != nullptr && shouldBeOpen)
