@@ -21,7 +21,8 @@ constexpr juce::Point<int> knobPositions[5][numBands] = {
     { { 127, 372 }, { 213, 372 }, { 299, 373 }, { 382, 372 }, { 466, 372 } },
 };
 
-// Position of each value label inside its knob, same rows and bands.
+// Position of each value label from its knob's top-left corner, same rows
+// and bands.
 constexpr juce::Point<int> valueLabelOffsets[5][numBands] = {
     { { 8, 52 }, { -1, 47 }, { -3, 46 }, { -7, 49 }, { -7, 48 } },
     { { 5, 47 }, { -3, 44 }, { -3, 45 }, { -5, 47 }, { -6, 47 } },
@@ -75,6 +76,14 @@ public:
     {
         if (isMouseOverOrDragging())
             juce::ResizableCornerComponent::paint (g);
+    }
+
+    // The window may not outgrow the screen it is on now.
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+            editor->updateSizeLimits();
+        juce::ResizableCornerComponent::mouseDown (e);
     }
 
     void mouseEnter (const juce::MouseEvent& e) override
@@ -139,6 +148,14 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
 
         addButtons (i);
     }
+
+    // A value label reaches past the edges of its knob, so it lies in the
+    // content component, above every knob, rather than inside its knob, whose
+    // bounds would cut off the ends of a wide value ("-12.00 dB" shown as
+    // "12.00 dB").
+    for (auto* rowOfLabels : { gainLabels, freqLabels, widthLabels, angleLabels, levelLabels })
+        for (int i = 0; i < numBands; ++i)
+            contentComponent->addAndMakeVisible (*rowOfLabels[i]);
 
     versionLabel.setColour (juce::Label::textColourId, juce::Colours::grey);
     versionLabel.setFont (EmbeddedTypeface::plain (11.0f));
@@ -220,11 +237,12 @@ void TrelvaneAudioProcessorEditor::addValueLabel (std::unique_ptr<LabelWithSlide
     label->setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     label->setEditable (false, true, false);
     label->setJustificationType (juce::Justification::centred);
-    const auto offset = valueLabelOffsets[row][band];
-    label->setBounds (offset.x, offset.y, valueLabelWidth, valueLabelHeight);
+    // Placed by its offset from the knob's corner; the constructor adds it to
+    // the content component once every knob is there.
+    const auto position = knob.getPosition() + valueLabelOffsets[row][band];
+    label->setBounds (position.x, position.y, valueLabelWidth, valueLabelHeight);
     label->boundSlider = &knob;
     label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
-    knob.addAndMakeVisible (*label);
     label->addMouseListener (this, false);
 }
 
@@ -324,12 +342,14 @@ int TrelvaneAudioProcessorEditor::currentDesignHeight() const noexcept
     return designHeight + (isMapOpen() ? StereoMapPanel::panelHeight : 0);
 }
 
-void TrelvaneAudioProcessorEditor::updateSizeLimits()
+double TrelvaneAudioProcessorEditor::updateSizeLimits()
 {
     const int h = currentDesignHeight();
+    const double largest = WindowScaleLimit::largestScaleFor (WindowScaleLimit::userAreaFor (*this), designWidth, h);
     sizeLimits.setFixedAspectRatio ((double) designWidth / (double) h);
     sizeLimits.setSizeLimits (designWidth / 2, h / 2,
-                              juce::roundToInt (designWidth * largestScale), juce::roundToInt (h * largestScale));
+                              juce::roundToInt (designWidth * largest), juce::roundToInt (h * largest));
+    return largest;
 }
 
 void TrelvaneAudioProcessorEditor::setMapOpen (bool shouldBeOpen)
@@ -346,11 +366,13 @@ void TrelvaneAudioProcessorEditor::setMapOpen (bool shouldBeOpen)
     eqProcessor->editorMapOpen = shouldBeOpen;
     mapToggle.setToggleState (shouldBeOpen, juce::dontSendNotification);
     contentComponent->setSize (designWidth, currentDesignHeight());
-    updateSizeLimits();
+    const double largestThatFits = updateSizeLimits();
 
     // Our own resize keeps the enlargement as it is: rounding to whole pixels
-    // must not creep it down with every toggle.
-    const double scale = juce::jlimit (1.0, largestScale, eqProcessor->editorScale);
+    // must not creep it down with every toggle. Only where the window would
+    // not fit the screen is it smaller, for as long as that lasts: the user's
+    // enlargement is kept for when the map closes again.
+    const double scale = juce::jmin (juce::jlimit (1.0, largestScale, eqProcessor->editorScale), largestThatFits);
     const juce::ScopedValueSetter<bool> ownSize (settingOwnSize, true);
     setSize (juce::roundToInt (designWidth * scale), juce::roundToInt (currentDesignHeight() * scale));
     if (mapPanel != nullptr && shouldBeOpen)
@@ -388,6 +410,15 @@ void TrelvaneAudioProcessorEditor::resized()
 }
 
 //==============================================================================
+LabelWithSlider* TrelvaneAudioProcessorEditor::valueLabelOf (const juce::Slider& knob) const
+{
+    for (auto* rowOfLabels : { gainLabels, freqLabels, widthLabels, angleLabels, levelLabels })
+        for (int i = 0; i < numBands; ++i)
+            if (rowOfLabels[i] != nullptr && rowOfLabels[i]->boundSlider == &knob)
+                return rowOfLabels[i].get();
+    return nullptr;
+}
+
 int TrelvaneAudioProcessorEditor::parameterIndexOf (const juce::Component& control) const
 {
     return eqProcessor->findParameterIndex (parameterIdOf (control));
@@ -419,9 +450,8 @@ void TrelvaneAudioProcessorEditor::sliderValueChanged (juce::Slider* knob)
     else
         writeAsOneGesture (index, (float) knob->getValue());
 
-    if (knob->getNumChildComponents() > 0)
-        if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
-            valueLabel->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
+    if (auto* valueLabel = valueLabelOf (*knob))
+        valueLabel->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
 }
 
 void TrelvaneAudioProcessorEditor::sliderDragStarted (juce::Slider* knob)
@@ -445,9 +475,8 @@ void TrelvaneAudioProcessorEditor::sliderDragEnded (juce::Slider* knob)
     if (draggedKnob == knob)
     {
         draggedKnob = nullptr;
-        if (knob->getNumChildComponents() > 0)
-            if (auto* valueLabel = dynamic_cast<juce::Label*> (knob->getChildComponent (0)))
-                refreshKnob (*knob, *valueLabel, parameterIdOf (*knob));
+        if (auto* valueLabel = valueLabelOf (*knob))
+            refreshKnob (*knob, *valueLabel, parameterIdOf (*knob));
     }
 }
 

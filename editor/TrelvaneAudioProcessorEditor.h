@@ -7,6 +7,7 @@
 #include "controls/TrelvaneLookAndFeel.h"
 #include "controls/WidthSlider.h"
 #include "editor/StereoMapPanel.h"
+#include "editor/WindowScaleLimit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,7 +39,7 @@ public:
     static constexpr int numBands = 5;
     static constexpr int designWidth = 650;
     static constexpr int designHeight = 543;
-    static constexpr double largestScale = 2.0;
+    static constexpr double largestScale = WindowScaleLimit::largestScale;
 
     // Opens or closes the map panel below the knobs; the window grows or
     // shrinks by the panel's height (at the current enlargement).
@@ -76,8 +77,12 @@ private:
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
     void writeAsOneGesture (int index, float value);
+    LabelWithSlider* valueLabelOf (const juce::Slider& knob) const;
     int currentDesignHeight() const noexcept;
-    void updateSizeLimits();
+    // Sets the constrainer's limits for the design height as it is now (map
+    // open or closed) and the screen the window is on; returns the largest
+    // scale they allow.
+    double updateSizeLimits();
 
     // Declaration order matters: members are destroyed in reverse, so the value
     // labels go before their knobs and the content component before the controls.
@@ -113,8 +118,9 @@ private:
     juce::TextButton mapToggle;
     std::unique_ptr<StereoMapPanel> mapPanel;
 
-    // The user's enlargement, 100 % to 200 %, keeping the aspect ratio. The
-    // grip shows only under the mouse, so the window is otherwise unchanged.
+    // The user's enlargement, 100 % to 200 %, keeping the aspect ratio, and
+    // never beyond the screen's user area (see WindowScaleLimit). The grip
+    // shows only under the mouse, so the window is otherwise unchanged.
     class ResizeGrip;
     juce::ComponentBoundsConstrainer sizeLimits;
     std::unique_ptr<ResizeGrip> resizeGrip;

@@ -16,14 +16,15 @@ struct ControlRow
     const char* name;
     Kind kind;
     int x, y, width, height;
-    const char* parent;    // the component the control sits in
+    const char* knob;      // for a value label: the knob it is placed from
     const char* parameter; // "" for value labels
     int index;             // knob strip index, 0 for other controls
 };
 
 // The design: knob sizes are the frame sizes of the knobs' film strips; value
-// labels are placed inside their knobs; buttons sit on the bottom line of the
-// first output knob.
+// labels are placed by their offsets from their knobs' top-left corners (x and
+// y below) and reach past the knobs' edges; buttons sit on the bottom line of
+// the first output knob. Every control sits directly in the content component.
 const ControlRow designLayout[] = {
     { "gainSlider1", Kind::gainKnob, 61, 25, 64, 71, "", "gain1", 1 },
     { "gainSlider2", Kind::gainKnob, 184, 29, 53, 63, "", "gain2", 2 },
@@ -162,11 +163,10 @@ TEST_F (OpenEditor, EveryControlHasItsDesignBoundsParentClassAndIdentity)
         ++seen;
 
         EXPECT_TRUE (hasExpectedClass (*c, row.kind));
-        EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (row.x, row.y, row.width, row.height));
+        const auto origin = row.knob[0] == 0 ? juce::Point<int>() : control<juce::Slider> (*editor, row.knob).getPosition();
+        EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (row.x, row.y, row.width, row.height) + origin);
         EXPECT_TRUE (c->isVisible());
-
-        const auto expectedParent = row.parent[0] == 0 ? &content() : findByName (*editor, row.parent);
-        EXPECT_EQ (c->getParentComponent(), expectedParent);
+        EXPECT_EQ (c->getParentComponent(), &content());
 
         const auto& props = c->getProperties();
         if (row.kind == Kind::valueLabel)
@@ -200,6 +200,10 @@ TEST_F (OpenEditor, ContentChildrenAreInCreationOrderSoLaterControlsLieOnTop)
     for (int band = 1; band <= 5; ++band)
         for (auto name : { "gainSlider", "freqSlider", "widthSlider", "angleSlider", "typeCombo", "levelSlider", "BP", "S" })
             expected.add (name + juce::String (band));
+    // The value labels above every knob, whose edges they reach past.
+    for (auto row : rowWords)
+        for (int band = 1; band <= 5; ++band)
+            expected.add (row + juce::String ("Label") + juce::String (band));
     expected.add (""); // the version label has no name
     expected.add ("mapToggle");
 
@@ -227,9 +231,9 @@ TEST_F (OpenEditor, KnobsWorkOnTheNormalisedValueWithoutTextBoxes)
         EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
         EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.5);
-        ASSERT_EQ (knob.getNumChildComponents(), 1) << "exactly its value label";
+        EXPECT_EQ (knob.getNumChildComponents(), 0) << "its value label is not inside it, where its bounds would cut the text";
 
-        auto* label = dynamic_cast<LabelWithSlider*> (knob.getChildComponent (0));
+        auto* label = dynamic_cast<LabelWithSlider*> (findByName (*editor, juce::String (row.name).replace ("Slider", "Label")));
         ASSERT_NE (label, nullptr);
         EXPECT_EQ (label->boundSlider, &knob);
         EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colours::white);

@@ -1,8 +1,10 @@
 // The window with the map closed is the window as it has always been: pixel
 // for pixel the committed capture, except inside the map toggle's own area.
 //
-// The capture was made from the editor before the map existed; running this
-// test with TRELVANE_WRITE_EDITOR_REFERENCE set writes it again instead.
+// The capture was made from the editor before the map existed and renewed
+// when the value labels moved out of their knobs, whose bounds had cut a
+// pixel column or two off some of the values' first and last characters;
+// running this test with TRELVANE_WRITE_EDITOR_REFERENCE set writes it again.
 #include "EditorTestSupport.h"
 
 #include <cstdlib>

@@ -103,8 +103,8 @@ TEST_F (SharpEditor, KnobsAtScaleTwoAreTheTwiceSizeFrames)
                 const auto name = juce::String (row) + "Slider" + juce::String (band);
                 SCOPED_TRACE (name);
                 auto& knob = control<juce::Slider> (editor, name);
-                ASSERT_GT (knob.getNumChildComponents(), 0);
-                const int clearHeight = knob.getChildComponent (0)->getY();
+                const auto& label = control<juce::Label> (editor, juce::String (row) + "Label" + juce::String (band));
+                const int clearHeight = label.getY() - knob.getY();
                 ASSERT_GT (clearHeight, knob.getHeight() / 2);
 
                 const int index = knob.getProperties()["index"];

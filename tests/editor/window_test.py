@@ -13,6 +13,11 @@ and that the screenshot region of the dragged knob changed. Then:
   3. clicks the map toggle: the window grows by the map panel,
   4. drags band 4's handle on the map: its frequency and angle knobs follow,
   5. drags the corner grip to enlarge the window to twice its size.
+Then, on a second X server the size of a full-HD screen, it drags the grip as
+far as it goes, opens and closes the map, and checks that the window is always
+as large as fits the screen's user area, and no larger. (On Linux the
+framework takes the whole screen as the user area: it does not read a
+desktop panel's work-area hint.)
 Screenshots are left in the output folder for a person to look at.
 """
 
@@ -45,6 +50,10 @@ MAP_PLOT = (74, 8, 518, 192)
 
 SCREEN = (1600, 1700)
 
+# The second screen: full HD.
+SMALL_SCREEN = (1920, 1080)
+DESIGN_SIZE = (650, 543)
+
 
 class Failure(Exception):
     pass
@@ -57,9 +66,9 @@ def find_free_display():
     raise Failure("no free X display number")
 
 
-def start_xvfb():
+def start_xvfb(size=SCREEN):
     number = find_free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.time() + 10
     while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
@@ -72,8 +81,8 @@ def start_xvfb():
 class Host:
     """The test host process, spoken to line by line."""
 
-    def __init__(self, host_binary, bundle, env):
-        self.process = subprocess.Popen([host_binary, bundle, "--x", "40", "--y", "30"], env=env,
+    def __init__(self, host_binary, bundle, env, position=(40, 30)):
+        self.process = subprocess.Popen([host_binary, bundle, "--x", str(position[0]), "--y", str(position[1])], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=sys.stderr,
                                         text=True, bufsize=1)
         self.lines = queue.Queue()
@@ -133,10 +142,10 @@ class Host:
             self.process.wait()
 
 
-def screenshot(display, path):
+def screenshot(display, path, size=SCREEN):
     subprocess.run(["import", "-display", display, "-window", "root", path], check=True)
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-    width, height = SCREEN
+    width, height = size
     return np.frombuffer(raw, dtype=np.uint8).reshape(height, width, 3)
 
 
@@ -153,6 +162,94 @@ def save_crop(source_png, rect, path, zoom=4):
 
 def xdotool(env, *args):
     subprocess.run(["xdotool", *[str(a) for a in args]], env=env, check=True)
+
+
+def drag_grip_far(env, window):
+    """Drags the corner grip down and right to the edge of the screen."""
+    x, y, w, h = window
+    grip = (x + w - 6, y + h - 6)
+    xdotool(env, "mousemove", "--sync", grip[0] - 40, grip[1] - 40)
+    time.sleep(0.3)
+    xdotool(env, "mousemove", "--sync", *grip)
+    time.sleep(0.3)
+    xdotool(env, "mousedown", 1)
+    for step in range(1, 11):
+        xdotool(env, "mousemove", grip[0] + 2000 * step // 10, grip[1] + 2000 * step // 10)
+        time.sleep(0.05)
+    xdotool(env, "mouseup", 1)
+    time.sleep(1.5)
+
+
+def largest_window(user_area, design_height):
+    """The largest window of the design's shape that fits the user area, at most 200 %."""
+    _, _, uw, uh = user_area
+    scale = min(2.0, uw / DESIGN_SIZE[0], uh / design_height)
+    return int(DESIGN_SIZE[0] * scale + 0.5), int(design_height * scale + 0.5)
+
+
+def check_window_fits_a_small_screen(args, shot):
+    """On a 1920 x 1080 screen the window never outgrows the user area."""
+    problems = []
+    xvfb, display = start_xvfb(SMALL_SCREEN)
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    host = None
+    user_area = (0, 0, SMALL_SCREEN[0], SMALL_SCREEN[1])
+    try:
+        host = Host(args.host, os.path.realpath(args.plugin), env, position=user_area[:2])
+        window = host.wait_ready()
+        time.sleep(1.0)
+
+        def fits(what, window, expected_size):
+            x, y, w, h = window
+            if (w, h) != expected_size:
+                problems.append(f"{what}: the window is {w} x {h}, not {expected_size[0]} x {expected_size[1]}")
+            if x < user_area[0] or y < user_area[1] or x + w > user_area[0] + user_area[2] or y + h > user_area[1] + user_area[3]:
+                problems.append(f"{what}: the window {w} x {h} at {x}, {y} reaches past the user area {user_area}")
+            return window
+
+        closed_size = largest_window(user_area, DESIGN_SIZE[1])
+        open_size = largest_window(user_area, DESIGN_SIZE[1] + MAP_HEIGHT)
+
+        def click_map_toggle(window):
+            x, y, w, h = window
+            scale = w / DESIGN_SIZE[0]
+            tx, ty, tw, th = MAP_TOGGLE
+            xdotool(env, "mousemove", "--sync", int(x + (tx + tw / 2) * scale), int(y + (ty + th / 2) * scale))
+            time.sleep(0.2)
+            xdotool(env, "click", 1)
+            time.sleep(1.0)
+            return host.window()
+
+        # A grip drag on a window that has never changed size is lost in this
+        # host (the first resize makes it work), so the map opens and closes
+        # once first.
+        window = fits("map opened at 100 %", click_map_toggle(window), (650, 543 + MAP_HEIGHT))
+        window = fits("map closed at 100 %", click_map_toggle(window), DESIGN_SIZE)
+
+        # The grip goes as far as the user area allows.
+        drag_grip_far(env, window)
+        window = fits("grip dragged, map closed", host.window(), closed_size)
+
+        # Opening the map at that enlargement: smaller, to fit; closing it
+        # again: back to the user's enlargement.
+        window = fits("map opened", click_map_toggle(window), open_size)
+        screenshot(display, shot("8-small-screen-map-open.png"), SMALL_SCREEN)
+        window = fits("map closed again", click_map_toggle(window), closed_size)
+
+        # The grip with the map open stops at the user area too.
+        window = fits("map opened again", click_map_toggle(window), open_size)
+        drag_grip_far(env, window)
+        window = fits("grip dragged, map open", host.window(), open_size)
+        screenshot(display, shot("9-small-screen-map-open-grip-dragged.png"), SMALL_SCREEN)
+
+        print(f"small screen: work area {user_area}; largest windows {closed_size} closed, {open_size} with the map")
+    finally:
+        if host is not None:
+            host.quit()
+        xvfb.terminate()
+        xvfb.wait()
+    return problems
 
 
 def main():
@@ -302,14 +399,15 @@ def main():
             problems.append(f"the enlarged window is {ew} x {eh}, not 1300 x {2 * (543 + MAP_HEIGHT)}")
 
         print(f"map: window {mw} x {mh}; band 4 moved to {hz4:.0f} Hz, {map_texts['angle4']}; enlarged to {ew} x {eh}")
-
-        if problems:
-            raise Failure("; ".join(problems))
     finally:
         if host is not None:
             host.quit()
         xvfb.terminate()
         xvfb.wait()
+
+    problems += check_window_fits_a_small_screen(args, shot)
+    if problems:
+        raise Failure("; ".join(problems))
 
 
 if __name__ == "__main__":
