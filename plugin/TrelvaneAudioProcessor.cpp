@@ -213,7 +213,21 @@ void TrelvaneAudioProcessor::setParameter (int index, float value)
     // meaning for any parameter, and a saved state holding one could not be
     // read back, so the whole project would reopen at its defaults.
     if (ParameterTable::isValidIndex (index) && std::isfinite (value))
-        storeParameter (index, (double) value);
+        storeParameter (index, limitedToRange (value));
+}
+
+void TrelvaneAudioProcessor::setParameterNotifyingHost (int index, float value)
+{
+    if (ParameterTable::isValidIndex (index) && std::isfinite (value))
+        juce::AudioProcessor::setParameterNotifyingHost (index, (float) limitedToRange (value));
+}
+
+double TrelvaneAudioProcessor::limitedToRange (float value)
+{
+    // Every value means something only from 0 to 1, and the saved state and
+    // the renderer limit to that range. Unlimited, an LV2 host's level1 = 3
+    // played at +99.8 dB and then came back from the saved state as 1.
+    return juce::jlimit (0.0, 1.0, (double) value);
 }
 
 void TrelvaneAudioProcessor::storeParameter (int index, double value)
