@@ -320,21 +320,20 @@ const juce::String TrelvaneAudioProcessor::getProgramName (int index)
 {
     if ((unsigned) index >= (unsigned) numPrograms)
         return {};
-    return programs.getSlot (index).getDisplayName (index);
+    return programs.getDisplayName (index);
 }
 
 void TrelvaneAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
-    if ((unsigned) index < (unsigned) numPrograms)
-        programs.getSlot (index).name = newName;
+    programs.setName (index, newName);
 }
 
 //==============================================================================
 void TrelvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    ProgramBank::Snapshot snapshot;
-    programs.takeSnapshot (snapshot);
-    StateBlock::write (snapshot, destData);
+    ProgramBank::Contents contents;
+    programs.takeContents (contents);
+    StateBlock::write (contents, destData);
 }
 
 void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -344,8 +343,13 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     // Every value keeps its full 64-bit form, so that saving again gives the
-    // identical block; the audio thread takes them all at once.
-    programs.publish (contents->currentProgram, contents->values);
+    // identical block; the audio thread takes them all at once. A block with
+    // the ten programs replaces all ten, names included. A block from before
+    // they were saved holds only the values in effect: it changes those as it
+    // always did and leaves the other nine programs as they are (in a new
+    // instance, at their defaults), since it says nothing about them.
+    programs.publish (contents->currentProgram, contents->values,
+                      contents->programs ? &*contents->programs : nullptr);
     sendOrDeferChangeMessage();
     announceValuesToLv2Host();
 }
