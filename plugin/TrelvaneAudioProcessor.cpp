@@ -213,7 +213,21 @@ void TrelvaneAudioProcessor::setParameter (int index, float value)
     // meaning for any parameter, and a saved state holding one could not be
     // read back, so the whole project would reopen at its defaults.
     if (ParameterTable::isValidIndex (index) && std::isfinite (value))
-        storeParameter (index, (double) value);
+        storeParameter (index, limitedToRange (value));
+}
+
+void TrelvaneAudioProcessor::setParameterNotifyingHost (int index, float value)
+{
+    if (ParameterTable::isValidIndex (index) && std::isfinite (value))
+        juce::AudioProcessor::setParameterNotifyingHost (index, (float) limitedToRange (value));
+}
+
+double TrelvaneAudioProcessor::limitedToRange (float value)
+{
+    // Every value means something only from 0 to 1, and the saved state and
+    // the renderer limit to that range. Unlimited, an LV2 host's level1 = 3
+    // played at +99.8 dB and then came back from the saved state as 1.
+    return juce::jlimit (0.0, 1.0, (double) value);
 }
 
 void TrelvaneAudioProcessor::storeParameter (int index, double value)
@@ -306,21 +320,20 @@ const juce::String TrelvaneAudioProcessor::getProgramName (int index)
 {
     if ((unsigned) index >= (unsigned) numPrograms)
         return {};
-    return programs.getSlot (index).getDisplayName (index);
+    return programs.getDisplayName (index);
 }
 
 void TrelvaneAudioProcessor::changeProgramName (int index, const juce::String& newName)
 {
-    if ((unsigned) index < (unsigned) numPrograms)
-        programs.getSlot (index).name = newName;
+    programs.setName (index, newName);
 }
 
 //==============================================================================
 void TrelvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    ProgramBank::Snapshot snapshot;
-    programs.takeSnapshot (snapshot);
-    StateBlock::write (snapshot, destData);
+    ProgramBank::Contents contents;
+    programs.takeContents (contents);
+    StateBlock::write (contents, destData);
 }
 
 void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -330,8 +343,13 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     // Every value keeps its full 64-bit form, so that saving again gives the
-    // identical block; the audio thread takes them all at once.
-    programs.publish (contents->currentProgram, contents->values);
+    // identical block; the audio thread takes them all at once. A block with
+    // the ten programs replaces all ten, names included. A block from before
+    // they were saved holds only the values in effect: it changes those as it
+    // always did and leaves the other nine programs as they are (in a new
+    // instance, at their defaults), since it says nothing about them.
+    programs.publish (contents->currentProgram, contents->values,
+                      contents->programs ? &*contents->programs : nullptr);
     sendOrDeferChangeMessage();
     announceValuesToLv2Host();
 }

@@ -45,7 +45,15 @@ public:
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     int getNumParameters() override;
     float getParameter (int index) override;
+    // Stores value limited to 0 to 1 (a value that is not a finite number
+    // is ignored), from any thread. Every way in (the framework's parameter
+    // objects, the wrappers, the editor, programs and state) ends here or
+    // in the state reader, which limits the same way.
     void setParameter (int index, float value) override;
+    // Hides the framework's version, which is not virtual, so that listeners
+    // (and through them the host) hear the value that was stored rather than
+    // the one given, and hear nothing of a value that is ignored.
+    void setParameterNotifyingHost (int index, float value);
     const juce::String getParameterName (int index) override;
     // The LV2 wrapper makes each parameter's URI from this; the others keep
     // the framework's answer, so that the VST3 parameter ids never change.
@@ -100,6 +108,7 @@ public:
     bool useVectorPath (BandChain::VectorPath path);
 
 private:
+    static double limitedToRange (float value);
     void storeParameter (int index, double value);
     void applyParameterSnapshot();
     void sendOrDeferChangeMessage();

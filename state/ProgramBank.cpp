@@ -48,13 +48,26 @@ void ProgramBank::setValue (int index, double value) noexcept
 // sees none underway and the same finished count after, copied values that
 // no publication touched meanwhile. Sequentially consistent operations keep
 // the reasoning plain; a few per block cost nothing measurable.
-void ProgramBank::publish (std::optional<int> program, const std::vector<std::pair<int, double>>& values) noexcept
+void ProgramBank::publish (std::optional<int> program, const std::vector<std::pair<int, double>>& values,
+                           const StoredPrograms* allPrograms)
 {
     publicationsUnderway.fetch_add (1);
 
+    if (allPrograms != nullptr)
+    {
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+            for (int i = 0; i < numValues; ++i)
+                slots[slot].values.setValue (i, (*allPrograms)[slot].values[(size_t) i]);
+
+        const std::lock_guard<std::mutex> names (namesLock);
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+            slots[slot].name = (*allPrograms)[slot].name.substring (0, maximumNameLength);
+    }
+
     if (program && (unsigned) *program < (unsigned) numPrograms && *program != getCurrentProgram())
     {
-        slots[(size_t) *program].values.copyFrom (currentValues());
+        if (allPrograms == nullptr)
+            slots[(size_t) *program].values.copyFrom (currentValues());
         selectProgram (*program);
     }
     auto& destination = slots[(size_t) getCurrentProgram()].values;
@@ -64,6 +77,54 @@ void ProgramBank::publish (std::optional<int> program, const std::vector<std::pa
     publicationsFinished.fetch_add (1);
     publicationsUnderway.fetch_sub (1);
     countWrite();
+}
+
+void ProgramBank::takeContents (Contents& destination) const
+{
+    // The same check as tryTakeSnapshot, over all ten slots.
+    for (;;)
+    {
+        const auto finishedBefore = publicationsFinished.load();
+        if (publicationsUnderway.load() == 0)
+        {
+            destination.program = getCurrentProgram();
+            for (size_t slot = 0; slot < slots.size(); ++slot)
+                for (int i = 0; i < numValues; ++i)
+                    destination.programs[slot].values[(size_t) i] = slots[slot].values.getValue (i);
+
+            if (publicationsUnderway.load() == 0 && publicationsFinished.load() == finishedBefore)
+                break;
+        }
+        std::this_thread::yield();
+    }
+
+    const std::lock_guard<std::mutex> names (namesLock);
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        destination.programs[slot].name = slots[slot].name;
+}
+
+void ProgramBank::setName (int index, const juce::String& name)
+{
+    if ((unsigned) index >= (unsigned) numPrograms)
+        return;
+    const std::lock_guard<std::mutex> names (namesLock);
+    slots[(size_t) index].name = name.substring (0, maximumNameLength);
+}
+
+juce::String ProgramBank::getName (int index) const
+{
+    if ((unsigned) index >= (unsigned) numPrograms)
+        return {};
+    const std::lock_guard<std::mutex> names (namesLock);
+    return slots[(size_t) index].name;
+}
+
+juce::String ProgramBank::getDisplayName (int index) const
+{
+    if ((unsigned) index >= (unsigned) numPrograms)
+        return {};
+    const std::lock_guard<std::mutex> names (namesLock);
+    return slots[(size_t) index].getDisplayName (index);
 }
 
 bool ProgramBank::tryTakeSnapshot (Snapshot& destination) const noexcept

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,21 @@ public:
         std::array<double, numValues> values {};
     };
 
+    // One program as the saved state holds it.
+    struct StoredProgram
+    {
+        juce::String name;
+        std::array<double, numValues> values {};
+    };
+    using StoredPrograms = std::array<StoredProgram, numPrograms>;
+
+    // All ten programs and which is current, for the saved state.
+    struct Contents
+    {
+        int program = 0;
+        StoredPrograms programs;
+    };
+
     int getCurrentProgram() const noexcept;
     // Makes slot `index` current; an index outside 0 to 9 is ignored.
     void selectProgram (int index) noexcept;
@@ -41,12 +57,29 @@ public:
     juce::String getText (int index) const;
     void setValue (int index, double value) noexcept;
 
-    // Makes `program` current (when given), then writes `values` (index,
-    // value) into the current slot, all as one publication. When that selects
-    // another program, the values in effect carry over into it first, so
-    // values that `values` lacks stay as they were in effect. Publications
-    // are meant to come from one thread at a time (the host's message thread).
-    void publish (std::optional<int> program, const std::vector<std::pair<int, double>>& values) noexcept;
+    // Names programs, from any thread but the audio thread. A name longer
+    // than maximumNameLength characters is cut to that length, so that a
+    // saved state with ten long names stays far within what its reader takes.
+    static constexpr int maximumNameLength = 128;
+    void setName (int index, const juce::String& name);
+    juce::String getName (int index) const;
+    // The name, or "Program N" (N counted from 1) while it has none.
+    juce::String getDisplayName (int index) const;
+
+    // When `allPrograms` is given, every slot takes its name and values from
+    // it. Then `program` (when given) becomes current and `values` (index,
+    // value) are written into the current slot, all as one publication.
+    // Without `allPrograms`, selecting another program first carries the
+    // values in effect over into it, so values that `values` lacks stay as
+    // they were in effect, and the other slots stay as they are.
+    // Publications are meant to come from one thread at a time (the host's
+    // message thread).
+    void publish (std::optional<int> program, const std::vector<std::pair<int, double>>& values,
+                  const StoredPrograms* allPrograms = nullptr);
+
+    // Every slot's name and values and the current program, never mixing
+    // values from before and after a publication. Not for the audio thread.
+    void takeContents (Contents& destination) const;
 
     // One attempt, for the audio thread: false (and `destination` partly
     // overwritten) when a publication overlapped it.
@@ -68,6 +101,7 @@ private:
     const ParameterStore& currentValues() const noexcept;
 
     std::array<ProgramSlot, numPrograms> slots;
+    mutable std::mutex namesLock;
     std::atomic<int> currentProgram { 0 };
     std::atomic<juce::uint32> publicationsUnderway { 0 };
     std::atomic<juce::uint32> publicationsFinished { 0 };

@@ -11,7 +11,8 @@ public:
     // none, so that hosts can always list it.
     juce::String getDisplayName (int slotIndex) const;
 
-    // Only the message thread names programs.
+    // Read and written through the bank only, under its lock: the host may
+    // save the state on one thread while the message thread renames.
     juce::String name;
     ParameterStore values;
 };

@@ -12,11 +12,14 @@ namespace
 {
 const juce::Identifier tagName ("MYPLUGINSETTINGS");
 const juce::Identifier programAttribute ("current_program");
+const juce::Identifier programTag ("PROGRAM");
+const juce::Identifier nameAttribute ("name");
 constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int numPrograms = 10;
 
-// The block we write is about 1.5 kB: one declaration and one element with
-// attributes. Text far larger, with many tags, with a document type
+// The block we write is about 17 kB, and under 32 kB with ten names of the
+// greatest length in the most escaped characters: one declaration and one
+// element with attributes holding ten elements with attributes. Text far larger, with many tags, with a document type
 // declaration or with a processing instruction after the declaration is not
 // ours, and is refused before parsing: the framework's parser recurses once
 // per nested element and once per entity reference inside an entity, so such
@@ -73,14 +76,75 @@ juce::String textOf (double value)
 }
 } // namespace
 
-void write (const ProgramBank::Snapshot& values, juce::MemoryBlock& destination)
+void write (const ProgramBank::Contents& contents, juce::MemoryBlock& destination)
 {
+    // The element's own attributes are what every build reads: the values in
+    // effect and the current program, exactly as before the ten programs
+    // were saved. The ten follow as child elements, which older builds skip.
     juce::XmlElement xml (tagName);
+    const auto& current = contents.programs[(size_t) contents.program];
     for (int i = 0; i < ProgramBank::numValues; ++i)
-        xml.setAttribute (ParameterStore::getName (i), textOf (values.values[(size_t) i]));
-    xml.setAttribute (programAttribute, values.program);
+        xml.setAttribute (ParameterStore::getName (i), textOf (current.values[(size_t) i]));
+    xml.setAttribute (programAttribute, contents.program);
+
+    for (const auto& program : contents.programs)
+    {
+        auto* child = xml.createNewChildElement (programTag.toString());
+        child->setAttribute (nameAttribute, program.name);
+        for (int i = 0; i < ProgramBank::numValues; ++i)
+            child->setAttribute (ParameterStore::getName (i), textOf (program.values[(size_t) i]));
+    }
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
+
+namespace
+{
+// One program element: all forty values must be there and be numbers.
+std::optional<ProgramBank::StoredProgram> readProgram (const juce::XmlElement& element)
+{
+    ProgramBank::StoredProgram program;
+    program.name = element.getStringAttribute (nameAttribute).substring (0, ProgramBank::maximumNameLength);
+
+    std::array<bool, ProgramBank::numValues> found {};
+    for (int a = 0; a < element.getNumAttributes(); ++a)
+    {
+        const int index = ParameterStore::indexOf (element.getAttributeName (a));
+        if (index < 0)
+            continue;
+        const auto value = StrictNumber::parseFinite (element.getAttributeValue (a));
+        if (! value)
+            return std::nullopt;
+        program.values[(size_t) index] = juce::jlimit (0.0, 1.0, *value);
+        found[(size_t) index] = true;
+    }
+    for (bool f : found)
+        if (! f)
+            return std::nullopt;
+    return program;
+}
+
+// The ten program elements, in order; none at all in a block from before
+// they were saved. Anything between is damage, and refuses the block.
+std::optional<std::optional<ProgramBank::StoredPrograms>> readPrograms (const juce::XmlElement& xml)
+{
+    ProgramBank::StoredPrograms programs;
+    int count = 0;
+    for (const auto* child : xml.getChildWithTagNameIterator (programTag.toString()))
+    {
+        if (count == ProgramBank::numPrograms)
+            return std::nullopt;
+        auto program = readProgram (*child);
+        if (! program)
+            return std::nullopt;
+        programs[(size_t) count++] = std::move (*program);
+    }
+    if (count == 0)
+        return std::optional<ProgramBank::StoredPrograms>();
+    if (count != ProgramBank::numPrograms)
+        return std::nullopt;
+    return std::optional<ProgramBank::StoredPrograms> (std::move (programs));
+}
+} // namespace
 
 std::optional<Contents> read (const void* data, int sizeInBytes)
 {
@@ -134,6 +198,10 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
             contents.limited.push_back ({ index, valueText, limited });
     }
 
+    auto programs = readPrograms (*xml);
+    if (! programs)
+        return std::nullopt;
+    contents.programs = std::move (*programs);
     return contents;
 }
 } // namespace StateBlock

@@ -7,10 +7,17 @@
 #include <vector>
 
 // The saved state: a "MYPLUGINSETTINGS" element with one attribute per
-// parameter and "current_program", in the framework's binary XML block.
+// parameter (the current program's values) and "current_program", holding
+// ten "PROGRAM" elements, one per program in order, each with a "name" and
+// one attribute per parameter; in the framework's binary XML block.
+//
+// Builds from before the ten programs were saved wrote the element without
+// children. Their reader, which takes the element's own attributes and
+// nothing else, still reads a block written now exactly as it read its own:
+// the current program's values and its index.
 namespace StateBlock
 {
-    void write (const ProgramBank::Snapshot& values, juce::MemoryBlock& destination);
+    void write (const ProgramBank::Contents& contents, juce::MemoryBlock& destination);
 
     struct Contents
     {
@@ -26,6 +33,10 @@ namespace StateBlock
             double used;
         };
         std::vector<LimitedValue> limited;
+
+        // All ten programs, when the block holds them (blocks written before
+        // they were saved do not).
+        std::optional<ProgramBank::StoredPrograms> programs;
     };
 
     // Reads a block back. Returns nothing when the block is not exactly in
@@ -36,8 +47,11 @@ namespace StateBlock
     // bound) or with a processing instruction after the XML declaration (the
     // parser can loop on one for ever), text that is not valid UTF-8, text
     // that is not XML, another tag, a parameter value that is not a finite
-    // number, or a program index outside 0 to 9.
-    // Unknown attributes are skipped. Values outside 0 to 1 come back
-    // limited to 0 or 1, as a host hands values over.
+    // number, a program index outside 0 to 9, or program elements that are
+    // not exactly ten each with all forty values (so that a damaged program
+    // never half replaces the ten).
+    // Unknown attributes and other child elements are skipped. Values outside
+    // 0 to 1 come back limited to 0 or 1, as a host hands values over; names
+    // longer than ProgramBank::maximumNameLength come back cut to it.
     std::optional<Contents> read (const void* data, int sizeInBytes);
 }

@@ -868,6 +868,50 @@ TEST_F (HostedLv2, StateSavedThroughTheHostRestoresIntoANewInstance)
 }
 
 //==============================================================================
+// A host may send a value outside the 0 to 1 the description gives. The
+// plug-in takes it limited to 0 or 1: it plays as the limited value, and the
+// state the host saves records that value, so a reopened session plays the
+// same. Unlimited, level1 = 3 played at +99.8 dB and gain1 = 5 at +72 dB,
+// and the saved state read back 1.
+TEST_F (HostedLv2, ValuesOutsideTheRangeAreTakenLimited)
+{
+    struct Case { const char* id; float sent; float limited; };
+    const Case cases[] = {
+        { "level1", 3.0f, 1.0f }, { "gain1", 5.0f, 1.0f }, { "width1", -1.0f, 0.0f },
+        { "freq2", 1.5f, 1.0f }, { "level3", 1e30f, 1.0f }, { "type4", -1.0f, 0.0f },
+    };
+    const double rate = 48000.0;
+    const auto signal = makeSignal (9600, rate);
+    const auto levelDb = [] (const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = b.getNumSamples() / 2; i < b.getNumSamples(); ++i)
+                sum += juce::square ((double) b.getSample (ch, i));
+        return 10.0 * std::log10 (sum / b.getNumSamples());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " = " + std::to_string (c.sent));
+        Lv2Instance sentOutside (rate), sentLimited (rate);
+        ASSERT_NE (sentOutside.instance, nullptr);
+        ASSERT_NE (sentLimited.instance, nullptr);
+        const auto outside = runLv2 (sentOutside, { set (c.id, c.sent) }, { 256 }, signal);
+        const auto limited = runLv2 (sentLimited, { set (c.id, c.limited) }, { 256 }, signal);
+
+        EXPECT_NEAR (levelDb (outside), levelDb (limited), 0.01);
+        EXPECT_EQ (countDifferences (outside, limited), 0);
+
+        const auto block = savedBlock (sentOutside);
+        TrelvaneAudioProcessor reader;
+        reader.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (reader.getParameter (expectedIndexOf (c.id)), c.limited) << "in the saved state";
+        EXPECT_TRUE (block == savedBlock (sentLimited));
+    }
+}
+
+//==============================================================================
 // What a host may hand back instead of a good state: nothing, the wrong type,
 // or a damaged text. The plug-in keeps exactly what it had.
 struct BadStateCase

@@ -112,13 +112,19 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
     TrelvaneAudioProcessor processor;
     processor.prepareToPlay (48000, 32);
 
-    juce::MemoryBlock programStates[2];
+    // Both programs set up first: a saved state holds all ten programs, so
+    // each of the two states below holds both, with a different one current.
     for (int which = 0; which < 2; ++which)
     {
         processor.setCurrentProgram (1 + which);
         for (int band = 0; band < 5; ++band)
             processor.setParameter (indexOf (band, level), which == 0 ? 0.25f : 0.75f);
         processor.setParameter (indexOf (which == 0 ? 0 : 4, solo), 1.0f);
+    }
+    juce::MemoryBlock programStates[2];
+    for (int which = 0; which < 2; ++which)
+    {
+        processor.setCurrentProgram (1 + which);
         processor.getStateInformation (programStates[which]);
     }
 

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+
+// The parameter objects the VST3 and LV2 wrappers make for a processor with
+// the index-based interface: the very class, so that its path is tested.
+#include <juce_audio_processors/format_types/juce_LegacyAudioParameter.cpp>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
@@ -67,7 +76,7 @@ TEST (Parameters, WritesStoreTheThirtyTwoBitValue)
     EXPECT_EQ (p.getParameterText (9), juce::var ((double) 0.3f).toString());
 
     p.setParameter (10, 1.7f);
-    EXPECT_EQ (p.getParameter (10), 1.7f) << "no range check";
+    EXPECT_EQ (p.getParameter (10), 1.0f) << "limited to the range, as a saved state reads it back";
 }
 
 TEST (Parameters, OutOfRangeQueries)
@@ -126,6 +135,112 @@ TEST (Parameters, WritesSendChangeMessages)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_GE (counter.count, 1);
     p.removeChangeListener (&counter);
+}
+
+// Level in dB of everything that comes out for a stereo tone at `hz` (left
+// at full and right at half amplitude, so that the tone has a component on
+// every band's axis but one), measured after the filters have settled.
+double toneLevelDb (TrelvaneAudioProcessor& p, double hz)
+{
+    const double rate = 48000.0;
+    const int blockSize = 480, settleBlocks = 20, measureBlocks = 20;
+    p.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double in = 0.0, out = 0.0;
+    for (int b = 0; b < settleBlocks + measureBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float s = 0.1f * (float) std::sin (2.0 * M_PI * hz * (b * blockSize + i) / rate);
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, 0.5f * s);
+        }
+        if (b >= settleBlocks)
+            for (int i = 0; i < blockSize; ++i)
+                in += juce::square ((double) buffer.getSample (0, i)) + juce::square ((double) buffer.getSample (1, i));
+        p.processBlock (buffer, midi);
+        if (b >= settleBlocks)
+            for (int i = 0; i < blockSize; ++i)
+                out += juce::square ((double) buffer.getSample (0, i)) + juce::square ((double) buffer.getSample (1, i));
+    }
+    return 10.0 * std::log10 (out / in);
+}
+
+// A value outside 0 to 1 is stored limited to 0 or 1, whichever way it comes
+// in: the stored value, what the host reads back, what the saved state
+// records and what plays are those of the limited value. Unlimited, an LV2
+// host's level1 = 3 played +99.8 dB louder, and the saved state then read
+// back 1, so the reopened session played 40 dB quieter.
+TEST (Parameters, ValuesOutsideTheRangeAreLimitedOnEveryPathIn)
+{
+    // The framework's parameter object tells its listeners the value it was
+    // given, whatever was stored; the wrappers call it only with the host's
+    // own value (the LV2 wrapper ignoring the notice), so only the
+    // processor's own notice is checked.
+    struct Path
+    {
+        const char* name;
+        std::function<void (TrelvaneAudioProcessor&, int, float)> write;
+        size_t notices;
+        bool listenersHearTheStoredValue;
+    };
+    const Path paths[] = {
+        { "setParameter", [] (TrelvaneAudioProcessor& p, int i, float v) { p.setParameter (i, v); }, 0, true },
+        { "setParameterNotifyingHost", [] (TrelvaneAudioProcessor& p, int i, float v) { p.setParameterNotifyingHost (i, v); }, 1, true },
+        { "parameter object setValue", [] (TrelvaneAudioProcessor& p, int i, float v) { juce::LegacyAudioParameter (p, i).setValue (v); }, 0, true },
+        { "parameter object setValueNotifyingHost",
+          [] (TrelvaneAudioProcessor& p, int i, float v) { juce::LegacyAudioParameter (p, i).setValueNotifyingHost (v); }, 1, false },
+    };
+    const float given[] = { -1.0f, 1.5f, 3.0f, 1e30f };
+    constexpr double toleranceDb = 0.01;
+
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::vector<float> values;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float v) override { values.push_back (v); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    for (int index = 0; index < 40; ++index)
+        for (const float value : given)
+            for (const auto& path : paths)
+            {
+                const auto id = ParameterStore::getName (index).toString();
+                const double limited = value < 0.0f ? 0.0 : 1.0;
+                SCOPED_TRACE (id + " = " + juce::String (value) + " through " + path.name);
+
+                // Each band boosts at its frequency, so that its other values
+                // change what plays at the tone's frequency.
+                const int band = ParameterTable::bandOf (index);
+                const double toneHz = BandSettings::designFrequency (ParameterTable::defaultValue (ParameterTable::indexOf (band, ParameterTable::freq)));
+                TrelvaneAudioProcessor written, reference;
+                for (auto* p : { &written, &reference })
+                    p->setParameter (ParameterTable::indexOf (band, ParameterTable::gain), 0.8f);
+
+                Heard heard;
+                written.addListener (&heard);
+                path.write (written, index, value);
+                written.removeListener (&heard);
+                reference.setParameter (index, (float) limited);
+
+                EXPECT_EQ (written.getStoredParameterValue (index), limited);
+                EXPECT_EQ (written.getParameter (index), (float) limited);
+                EXPECT_EQ (heard.values.size(), path.notices);
+                if (path.listenersHearTheStoredValue)
+                    for (const float v : heard.values)
+                        EXPECT_EQ (v, (float) limited) << "what the listeners heard";
+
+                juce::MemoryBlock saved;
+                written.getStateInformation (saved);
+                const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+                ASSERT_NE (xml, nullptr);
+                EXPECT_EQ (xml->getStringAttribute (ParameterStore::getName (index)).getDoubleValue(), limited) << "in the saved state";
+
+                const double writtenDb = toneLevelDb (written, toneHz);
+                const double referenceDb = toneLevelDb (reference, toneHz);
+                EXPECT_NEAR (writtenDb, referenceDb, toleranceDb) << "tone at " << toneHz << " Hz";
+            }
 }
 } // namespace
 

@@ -30,12 +30,16 @@ TEST (Programs, RenamingAffectsOnlyThatSlot)
     EXPECT_EQ (p.getProgramName (2), "Wide vocal");
     EXPECT_EQ (p.getProgramName (1), "Program 2");
     p.getStateInformation (after);
-    EXPECT_EQ (before, after) << "names are not part of the saved state";
+    EXPECT_NE (before, after) << "names are part of the saved state";
 
     p.changeProgramName (2, "");
     EXPECT_EQ (p.getProgramName (2), "Program 3");
     p.changeProgramName (12, "ignored");
     EXPECT_EQ (p.getNumPrograms(), 10);
+
+    // Names are kept to a length that the saved state always has room for.
+    p.changeProgramName (4, juce::String::repeatedString ("ab", 100));
+    EXPECT_EQ (p.getProgramName (4), juce::String::repeatedString ("ab", 64));
 }
 
 TEST (Programs, SlotsRecordWritesAndSelectionRestoresThem)

@@ -54,7 +54,8 @@ TEST (SavedState, BlockLayoutOfAFreshProcessor)
 
     const auto text = textOf (block);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.5\" freq1=\"0.1\" width1=\"0.5\" "));
-    EXPECT_TRUE (text.endsWith (" current_program=\"0\"/>"));
+    EXPECT_TRUE (text.contains (" current_program=\"0\"><PROGRAM name=\"\" gain1=\"0.5\" "));
+    EXPECT_TRUE (text.endsWith (" solo5=\"0.0\"/></MYPLUGINSETTINGS>"));
     EXPECT_FALSE (text.containsChar ('\n'));
 
     const auto xml = juce::parseXML (text);
@@ -63,6 +64,20 @@ TEST (SavedState, BlockLayoutOfAFreshProcessor)
     EXPECT_EQ (xml->getAttributeName (4), "level1");
     EXPECT_EQ (xml->getAttributeName (5), "type1");
     EXPECT_EQ (xml->getAttributeValue (6), "0.0");
+
+    // The ten programs, in order, each with its name and the forty values.
+    ASSERT_EQ (xml->getNumChildElements(), 10);
+    for (const auto* program : xml->getChildIterator())
+    {
+        EXPECT_EQ (program->getTagName(), "PROGRAM");
+        ASSERT_EQ (program->getNumAttributes(), 41);
+        EXPECT_EQ (program->getAttributeName (0), "name");
+        for (int i = 0; i < 40; ++i)
+        {
+            EXPECT_EQ (program->getAttributeName (i + 1), xml->getAttributeName (i));
+            EXPECT_EQ (program->getAttributeValue (i + 1), xml->getAttributeValue (i));
+        }
+    }
 }
 
 TEST (SavedState, ReflectsWritesAndProgram)
@@ -403,6 +418,232 @@ TEST (SavedState, NonFiniteWritesAreIgnoredSoTheProjectStillLoads)
     EXPECT_EQ (reopened.getCurrentProgram(), 4);
     EXPECT_EQ (reopened.getParameter (2), 0.2f);
     EXPECT_EQ (stateOf (reopened), saved);
+}
+
+juce::MemoryBlock fixture (const char* name)
+{
+    juce::MemoryBlock block;
+    juce::File (TRELVANE_TEST_FIXTURES).getChildFile (name).loadFileAsData (block);
+    return block;
+}
+
+// The same noise through each processor: bit-equal output means the same sound.
+void expectSameSound (TrelvaneAudioProcessor& a, TrelvaneAudioProcessor& b, const char* what)
+{
+    juce::AudioBuffer<float> x (2, 1024), y (2, 1024);
+    juce::Random random (5);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            x.setSample (ch, i, random.nextFloat() - 0.5f);
+    y.makeCopyOf (x);
+    juce::MidiBuffer midi;
+    a.prepareToPlay (48000, 1024);
+    b.prepareToPlay (48000, 1024);
+    a.processBlock (x, midi);
+    b.processBlock (y, midi);
+    int differences = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            differences += x.getSample (ch, i) != y.getSample (ch, i) ? 1 : 0;
+    EXPECT_EQ (differences, 0) << what;
+}
+
+// A session keeps all ten programs. The user edits program 3 and names it,
+// moves on to program 5, changes that and saves: the reopened session plays
+// program 5 as before, and program 3 is there as it was left.
+TEST (SavedState, AllTenProgramsWithTheirNamesComeBack)
+{
+    TrelvaneAudioProcessor original;
+    original.setCurrentProgram (2);
+    original.setParameter (0, 0.9f);          // gain1
+    original.setParameter (13, 1.0f / 3.0f);  // type2
+    original.setParameter (20, 0.25f);        // level3
+    original.setParameter (30, 1.0f);         // bypass4
+    original.changeProgramName (2, "Wide vocal");
+    original.setCurrentProgram (4);
+    original.setParameter (9, 0.65f);         // freq2
+    original.changeProgramName (7, "Drums <&> \"room\"");
+    const auto saved = stateOf (original);
+
+    TrelvaneAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getCurrentProgram(), 4);
+    EXPECT_EQ (restored.getParameter (9), 0.65f);
+    EXPECT_EQ (stateOf (restored), saved);
+    expectSameSound (original, restored, "program 5");
+
+    EXPECT_EQ (restored.getProgramName (2), "Wide vocal");
+    EXPECT_EQ (restored.getProgramName (7), "Drums <&> \"room\"");
+    EXPECT_EQ (restored.getProgramName (3), "Program 4");
+
+    restored.setCurrentProgram (2);
+    EXPECT_EQ (restored.getParameter (0), 0.9f);
+    EXPECT_EQ (restored.getParameter (13), 1.0f / 3.0f);
+    EXPECT_EQ (restored.getParameter (20), 0.25f);
+    EXPECT_EQ (restored.getParameter (30), 1.0f);
+    EXPECT_EQ (restored.getParameter (9), 0.3f) << "program 3 never had freq2 changed";
+    original.setCurrentProgram (2);
+    expectSameSound (original, restored, "program 3");
+
+    for (int program = 0; program < 10; ++program)
+    {
+        original.setCurrentProgram (program);
+        restored.setCurrentProgram (program);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ (restored.getStoredParameterValue (i), original.getStoredParameterValue (i)) << program << ":" << i;
+    }
+}
+
+// A block saved by a build that kept only the current program (this one is
+// trelvane-render's, from that build, with program 3 current and six values
+// set) loads as it did then: its values in effect, in program 3, which is
+// current. It says nothing about the other nine, so they stay as they are:
+// at their defaults in a new instance, untouched in one already in use.
+TEST (SavedState, ABlockWithOnlyTheCurrentProgramLoadsAsBefore)
+{
+    const auto old = fixture ("block-with-the-current-program-only.bin");
+    ASSERT_GT (old.getSize(), 9u);
+    const auto oldText = textOf (old);
+    const auto oldXml = juce::parseXML (oldText);
+    ASSERT_NE (oldXml, nullptr);
+    ASSERT_EQ (oldXml->getNumChildElements(), 0);
+
+    TrelvaneAudioProcessor fresh, defaults;
+    fresh.setStateInformation (old.getData(), (int) old.getSize());
+    EXPECT_EQ (fresh.getCurrentProgram(), 2);
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto name = ParameterStore::getName (i);
+        EXPECT_EQ (fresh.getStoredParameterValue (i), std::strtod (oldXml->getStringAttribute (name).toRawUTF8(), nullptr)) << name.toString();
+    }
+    EXPECT_EQ (fresh.getParameter (0), 0.8f);
+    EXPECT_EQ (fresh.getParameter (13), 0.25f);
+    EXPECT_EQ (fresh.getParameter (30), 1.0f);
+    EXPECT_EQ (fresh.getParameter (36), 0.3f);
+
+    // Saved again, the element's own attributes are the old block's to the
+    // character, so that build reads it back the same.
+    EXPECT_TRUE (textOf (stateOf (fresh)).startsWith (oldText.upToLastOccurrenceOf ("/>", false, false) + "><PROGRAM "));
+
+    for (int program = 0; program < 10; ++program)
+    {
+        if (program == 2)
+            continue;
+        fresh.setCurrentProgram (program);
+        EXPECT_EQ (fresh.getProgramName (program), "Program " + juce::String (program + 1));
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ (fresh.getStoredParameterValue (i), defaults.getStoredParameterValue (i)) << program << ":" << i;
+    }
+
+    TrelvaneAudioProcessor inUse;
+    inUse.setCurrentProgram (7);
+    inUse.setParameter (1, 0.75f);
+    inUse.changeProgramName (7, "Kept");
+    inUse.setCurrentProgram (0);
+    inUse.setStateInformation (old.getData(), (int) old.getSize());
+    EXPECT_EQ (inUse.getCurrentProgram(), 2);
+    EXPECT_EQ (inUse.getParameter (0), 0.8f);
+    EXPECT_EQ (inUse.getProgramName (7), "Kept");
+    inUse.setCurrentProgram (7);
+    EXPECT_EQ (inUse.getParameter (1), 0.75f);
+}
+
+// A program element that is damaged, or one too few or too many, refuses the
+// whole block: no program, name or value changes, rather than some programs
+// being replaced and others not.
+TEST (SavedState, DamagedProgramsRefuseTheWholeBlock)
+{
+    TrelvaneAudioProcessor source;
+    for (int program = 0; program < 10; ++program)
+    {
+        source.setCurrentProgram (program);
+        source.setParameter (program, 0.25f);
+        source.changeProgramName (program, "Saved " + juce::String (program));
+    }
+    source.setCurrentProgram (3);
+    const auto goodText = textOf (stateOf (source));
+
+    // Replaces the first `from` inside program element `program`.
+    const auto inProgram = [&] (int program, const juce::String& from, const juce::String& to)
+    {
+        int start = -1;
+        for (int k = 0; k <= program; ++k)
+            start = goodText.indexOf (start + 1, "<PROGRAM ");
+        const int at = goodText.indexOf (start, from);
+        EXPECT_GT (at, start) << from;
+        return goodText.replaceSection (at, from.length(), to);
+    };
+    const int lastProgram = goodText.lastIndexOf ("<PROGRAM ");
+    const int end = goodText.lastIndexOf ("</MYPLUGINSETTINGS>");
+    const auto lastElement = goodText.substring (lastProgram, end);
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "a value that is not a number", inProgram (6, "width1=\"0.5\"", "width1=\"wide\"") },
+        { "a value with trailing junk", inProgram (6, "width1=\"0.5\"", "width1=\"0.5x\"") },
+        { "a value NaN", inProgram (9, "width1=\"0.5\"", "width1=\"nan\"") },
+        { "a value overflowing", inProgram (0, "width1=\"0.5\"", "width1=\"1e999\"") },
+        { "a value missing", inProgram (6, "width1=\"0.5\" ", "") },
+        { "nine programs", goodText.replaceSection (lastProgram, lastElement.length(), {}) },
+        { "eleven programs", goodText.replaceSection (end, 0, lastElement) },
+        { "a program element cut off", goodText.substring (0, lastProgram + 40) },
+    };
+
+    for (const auto& c : cases)
+    {
+        TrelvaneAudioProcessor p;
+        p.setCurrentProgram (5);
+        p.setParameter (2, 0.7f);
+        p.changeProgramName (5, "Before");
+        p.setCurrentProgram (1);
+        const auto before = stateOf (p);
+        const auto block = blockWithText (c.text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (p), before) << c.what;
+        EXPECT_EQ (p.getCurrentProgram(), 1) << c.what;
+    }
+
+    // Intact, the same text replaces all ten.
+    TrelvaneAudioProcessor p;
+    const auto good = blockWithText (goodText);
+    p.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+    EXPECT_EQ (p.getProgramName (9), "Saved 9");
+    EXPECT_EQ (textOf (stateOf (p)), goodText);
+}
+
+// Ten names of the greatest length, in characters the block must escape or
+// write in four bytes, with values that take the most digits: the block stays
+// far within what the reader takes (here and in builds before the ten
+// programs were saved, which refuse text over 64 kB), and loads whole.
+TEST (SavedState, TenLongNamesAndLongValuesStillLoad)
+{
+    const juce::String names[] = { juce::String::repeatedString ("\"", 200),
+                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b"), 200),
+                                   juce::String::repeatedString ("<&>'\t", 50) };
+    for (const auto& name : names)
+    {
+        TrelvaneAudioProcessor p;
+        for (int program = 0; program < 10; ++program)
+        {
+            p.setCurrentProgram (program);
+            p.changeProgramName (program, name);
+            for (int i = 0; i < 40; ++i)
+                p.setParameter (i, (float) ((i + program + 1) * 1.234567e-32));
+        }
+        const auto saved = stateOf (p);
+        EXPECT_LT (saved.getSize(), 32u * 1024u);
+
+        TrelvaneAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (stateOf (restored), saved);
+        for (int program = 0; program < 10; ++program)
+        {
+            EXPECT_EQ (restored.getProgramName (program), name.substring (0, 128));
+            restored.setCurrentProgram (program);
+            EXPECT_EQ (restored.getParameter (39), (float) ((39 + program + 1) * 1.234567e-32));
+        }
+    }
 }
 } // namespace
 

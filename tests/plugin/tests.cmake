@@ -8,6 +8,10 @@ set(TRELVANE_PROCESSOR_TEST_SOURCES
     ${TRELVANE_STATE_TEST_SOURCES})
 
 trelvane_add_plugin_test(trelvane-plugin-tests ${TRELVANE_PROCESSOR_TEST_SOURCES})
+# Saved blocks kept as files: ones written by earlier builds, which every
+# later build must still read as they did.
+set(TRELVANE_PLUGIN_TEST_FIXTURES TRELVANE_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+target_compile_definitions(trelvane-plugin-tests PRIVATE ${TRELVANE_PLUGIN_TEST_FIXTURES})
 
 # Its own binary: it replaces the global allocation functions.
 trelvane_add_plugin_test(trelvane-allocation-tests ${CMAKE_CURRENT_LIST_DIR}/AllocationTest.cpp)
@@ -18,6 +22,8 @@ trelvane_add_plugin_test(trelvane-allocation-tests ${CMAKE_CURRENT_LIST_DIR}/All
 if(TRELVANE_SANITIZER_BUILDS)
     trelvane_add_sanitized_test(trelvane-plugin-tests-tsan thread ${TRELVANE_PROCESSOR_TEST_SOURCES})
     trelvane_add_sanitized_test(trelvane-plugin-tests-asan "address,undefined" ${TRELVANE_PROCESSOR_TEST_SOURCES})
+    target_compile_definitions(trelvane-plugin-tests-tsan PRIVATE ${TRELVANE_PLUGIN_TEST_FIXTURES})
+    target_compile_definitions(trelvane-plugin-tests-asan PRIVATE ${TRELVANE_PLUGIN_TEST_FIXTURES})
 
     # The long run under load, outside the test command and the default build
     # (scripts/run-soak.sh builds and runs it). Its own binary: it replaces
