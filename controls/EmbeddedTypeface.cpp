@@ -3,21 +3,41 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace
+{
+// The two faces, made on first use and released with the framework's other
+// shared objects when it shuts down (a plug-in unloaded, a program ending):
+// a face outliving the framework would free its glyph caches after the
+// framework's own bookkeeping for them is gone.
+class EmbeddedFaces : public juce::DeletedAtShutdown
+{
+public:
+    EmbeddedFaces()
+        : regular (juce::Typeface::createSystemTypefaceFor (TrelvaneBinaryData::DejaVuSans_ttf,
+                                                            (size_t) TrelvaneBinaryData::DejaVuSans_ttfSize)),
+          bold (juce::Typeface::createSystemTypefaceFor (TrelvaneBinaryData::DejaVuSansBold_ttf,
+                                                         (size_t) TrelvaneBinaryData::DejaVuSansBold_ttfSize))
+    {
+    }
+
+    ~EmbeddedFaces() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr regular, bold;
+
+    JUCE_DECLARE_SINGLETON (EmbeddedFaces, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedFaces)
+} // namespace
+
 juce::Typeface::Ptr EmbeddedTypeface::regularFace()
 {
-    // Created once, on first use; a function-local static is thread-safe.
-    static const juce::Typeface::Ptr face =
-        juce::Typeface::createSystemTypefaceFor (TrelvaneBinaryData::DejaVuSans_ttf,
-                                                 (size_t) TrelvaneBinaryData::DejaVuSans_ttfSize);
-    return face;
+    return EmbeddedFaces::getInstance()->regular;
 }
 
 juce::Typeface::Ptr EmbeddedTypeface::boldFace()
 {
-    static const juce::Typeface::Ptr face =
-        juce::Typeface::createSystemTypefaceFor (TrelvaneBinaryData::DejaVuSansBold_ttf,
-                                                 (size_t) TrelvaneBinaryData::DejaVuSansBold_ttfSize);
-    return face;
+    return EmbeddedFaces::getInstance()->bold;
 }
 
 juce::Font EmbeddedTypeface::plain (float height)

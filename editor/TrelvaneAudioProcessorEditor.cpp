@@ -6,6 +6,7 @@
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -190,6 +191,16 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
 
 TrelvaneAudioProcessorEditor::~TrelvaneAudioProcessorEditor()
 {
+    // A knob still held when the window closes ends its gesture here, once.
+    // The knob itself would end its drag only while being destroyed, calling
+    // back into this editor after its destructor has run.
+    if (auto* knob = std::exchange (draggedKnob, nullptr))
+    {
+        knob->removeListener (this);
+        if (const int index = parameterIndexOf (*knob); index >= 0)
+            eqProcessor->endParameterChangeGesture (index);
+    }
+
     // The base class keeps a pointer to the limits, which go first.
     setConstrainer (nullptr);
     setLookAndFeel (nullptr);

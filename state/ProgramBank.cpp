@@ -92,15 +92,20 @@ void ProgramBank::takeContents (Contents& destination) const
                 for (int i = 0; i < numValues; ++i)
                     destination.programs[slot].values[(size_t) i] = slots[slot].values.getValue (i);
 
+            {
+                // Inside the check: a restore replaces names and values in
+                // one publication, so a copy never pairs one state's values
+                // with another's names.
+                const std::lock_guard<std::mutex> names (namesLock);
+                for (size_t slot = 0; slot < slots.size(); ++slot)
+                    destination.programs[slot].name = slots[slot].name;
+            }
+
             if (publicationsUnderway.load() == 0 && publicationsFinished.load() == finishedBefore)
                 break;
         }
         std::this_thread::yield();
     }
-
-    const std::lock_guard<std::mutex> names (namesLock);
-    for (size_t slot = 0; slot < slots.size(); ++slot)
-        destination.programs[slot].name = slots[slot].name;
 }
 
 void ProgramBank::setName (int index, const juce::String& name)

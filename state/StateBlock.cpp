@@ -17,15 +17,16 @@ const juce::Identifier nameAttribute ("name");
 constexpr juce::uint32 xmlMagic = 0x21324356;
 constexpr int numPrograms = 10;
 
-// The block we write is about 17 kB, and under 32 kB with ten names of the
+// The block we write is about 7.4 kB, and under 32 kB with ten names of the
 // greatest length in the most escaped characters: one declaration and one
-// element with attributes holding ten elements with attributes. Text far larger, with many tags, with a document type
-// declaration or with a processing instruction after the declaration is not
-// ours, and is refused before parsing: the framework's parser recurses once
-// per nested element and once per entity reference inside an entity, so such
-// text can exhaust the stack, it reads attributes from a list, so a huge
-// element costs quadratic time, and it never gets past a processing
-// instruction followed by text inside an element.
+// element with attributes holding ten elements with attributes. Text far
+// larger, with many tags, with a document type declaration or with a
+// processing instruction after the declaration is not ours, and is refused
+// before parsing: the framework's parser recurses once per nested element and
+// once per entity reference inside an entity, so such text can exhaust the
+// stack, it reads attributes from a list, so a huge element costs quadratic
+// time, and it never gets past a processing instruction followed by text
+// inside an element.
 constexpr int maximumTextBytes = 64 * 1024;
 constexpr int maximumTags = 64;
 

@@ -175,6 +175,27 @@ TEST_F (GestureEditor, NoChangeNoGesture)
     map().mouseUp (mouseEvent (map(), empty.translated (30.0f, 10.0f), empty));
     EXPECT_TRUE (host.events.empty());
 }
+// A window closed while a knob is held (a host closing it, the user pressing a
+// shortcut) ends the gesture it began exactly once: never left open (a host in
+// touch or latch mode would keep the parameter held), never ended twice.
+TEST_F (GestureEditor, ClosingTheWindowDuringAKnobDragEndsItsGesture)
+{
+    auto& knob = find<juce::Slider> ("gainSlider2");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEvent (knob, centre, centre));
+    knob.mouseDrag (mouseEvent (knob, centre.translated (0.0f, -20.0f), centre));
+    editor.reset();
+
+    const int index = processor.findParameterIndex ("gain2");
+    int begins = 0, ends = 0;
+    for (const auto& e : host.events)
+    {
+        begins += e.kind == HostRecorder::Event::begin && e.index == index ? 1 : 0;
+        ends += e.kind == HostRecorder::Event::end && e.index == index ? 1 : 0;
+    }
+    EXPECT_EQ (begins, 1);
+    EXPECT_EQ (ends, 1);
+}
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

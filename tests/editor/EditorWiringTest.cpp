@@ -371,7 +371,7 @@ TEST_F (WiredEditor, ButtonsFollowTheEnginesRules)
         { 1.0f, true, true },
         { 0.5f, true, false },
         { 0.999f, true, false },
-        { -1.0f, true, false },
+        { -1.0f, false, false }, // limited to 0 on the way in
     };
 
     for (const auto& c : cases)
