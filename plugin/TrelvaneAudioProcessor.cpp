@@ -338,9 +338,14 @@ void TrelvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool TrelvaneAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto contents = StateBlock::read (data, sizeInBytes);
     if (! contents)
-        return;
+        return false;
 
     // Every value keeps its full 64-bit form, so that saving again gives the
     // identical block; the audio thread takes them all at once. A block with
@@ -352,6 +357,7 @@ void TrelvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
                       contents->programs ? &*contents->programs : nullptr);
     sendOrDeferChangeMessage();
     announceValuesToLv2Host();
+    return true;
 }
 
 void TrelvaneAudioProcessor::announceValuesToLv2Host()

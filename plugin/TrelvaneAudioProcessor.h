@@ -93,6 +93,10 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation, telling whether the block was taken: a block that
+    // cannot be read changes nothing and returns false. For wrappers that can
+    // report a failed restore to their host (CLAP).
+    bool restoreState (const void* data, int sizeInBytes);
 
     static constexpr int numPrograms = 10;
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds the plug-in in Release, installs
-# Trelvane.vst3 into ~/.vst3 and Trelvane.lv2 into ~/.lv2, and renders a short
+# Trelvane.vst3 into ~/.vst3, Trelvane.lv2 into ~/.lv2 and (where
+# clap-juce-extensions is present) Trelvane.clap into ~/.clap, and renders a short
 # demo through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,16 @@ mkdir -p "$HOME/.lv2"
 rm -rf "$HOME/.lv2/Trelvane.lv2"
 cp -r "$lv2_bundle" "$HOME/.lv2/"
 echo "Installed the plug-in: $HOME/.lv2/Trelvane.lv2 (LV2 hosts read ~/.lv2 when they start)."
+
+# The CLAP is built only where its wrapper's sources were found (README, "CLAP").
+if grep -q '^TRELVANE_HAVE_CLAP:INTERNAL=ON' "$build_dir/CMakeCache.txt"; then
+    cmake --build "$build_dir" -j "$(nproc)" --target Trelvane_CLAP
+    mkdir -p "$HOME/.clap"
+    cp "$build_dir/Trelvane_artefacts/Release/CLAP/Trelvane.clap" "$HOME/.clap/"
+    echo "Installed the plug-in: $HOME/.clap/Trelvane.clap (CLAP hosts read ~/.clap)."
+else
+    echo "CLAP plug-in not built: clap-juce-extensions not found (see README.md, \"CLAP\")."
+fi
 
 demo_dir="$build_dir/demo"
 mkdir -p "$demo_dir"

@@ -3,6 +3,7 @@
 list(APPEND TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ParameterStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ParameterTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParameterText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramSlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlock.cpp
