@@ -64,7 +64,7 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
 
     // Before the first prepareToPlay the bands already hold the settings the
     // defaults give, at a harmless rate.
-    applyParameterSnapshot();
+    applyParameterSnapshot (Change::jump);
 
     deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
 }
@@ -85,8 +85,14 @@ void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     for (auto* sampler : { upsamplerLeft.get(), upsamplerRight.get(), downsamplerLeft.get(), downsamplerRight.get() })
         sampler->blockSize = samplesPerBlock;
 
-    applyParameterSnapshot();
+    applyParameterSnapshot (Change::jump);
+    settleAtNextBlock.store (true, std::memory_order_release);
     announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::reset()
+{
+    settleAtNextBlock.store (true, std::memory_order_release);
 }
 
 void TrelvaneAudioProcessor::releaseResources() {}
@@ -107,7 +113,9 @@ void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     BandChain::addAntiDenormalOffset (left, n);
     BandChain::addAntiDenormalOffset (right, n);
 
-    applyParameterSnapshot();
+    // Changes glide, except in the first block after prepareToPlay or reset:
+    // a state restored before any audio applies from the first sample.
+    applyParameterSnapshot (settleAtNextBlock.exchange (false, std::memory_order_acq_rel) ? Change::jump : Change::glide);
 
     const auto path = requestedVectorPath.load (std::memory_order_relaxed);
     if (path != bands.getVectorPath())
@@ -127,38 +135,43 @@ bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
     return true;
 }
 
-void TrelvaneAudioProcessor::applyParameterSnapshot()
+void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
 {
     const double rate = (double) oversampledRate.load (std::memory_order_acquire);
     const bool rateChanged = rate != appliedRate;
     appliedRate = rate;
 
-    if (programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen))
-    {
-        for (int band = 0; band < BandChain::numBands; ++band)
-        {
-            const auto parameters = bandParametersOf (audioSnapshot, band);
-            if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
-            {
-                appliedBandParameters[(size_t) band] = parameters;
-                if (bands.updateBand (band, parameters, rate))
-                    recordDesign (band, parameters);
-            }
+    // Without a new whole snapshot (nothing written, or a restore being
+    // published right now) the last whole one stays the target.
+    const bool taken = programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen);
+    if (! taken && ! rateChanged && change == Change::glide)
+        return;
 
-            using namespace ParameterTable;
-            bands.bandBypass[band] = BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)]);
-            bands.bandSolo[band] = BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)]);
-        }
-    }
-    else if (rateChanged)
+    BandChain::Targets targets;
+    for (int band = 0; band < BandChain::numBands; ++band)
     {
-        // Nothing was written since the last snapshot, or a restore is
-        // being published right now; this block keeps the settings of the
-        // last whole snapshot, at the new rate.
-        for (int band = 0; band < BandChain::numBands; ++band)
-            if (bands.updateBand (band, appliedBandParameters[(size_t) band], rate))
-                recordDesign (band, appliedBandParameters[(size_t) band]);
+        const auto parameters = taken ? bandParametersOf (audioSnapshot, band) : appliedBandParameters[(size_t) band];
+        if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
+        {
+            appliedBandParameters[(size_t) band] = parameters;
+            if (BandChain::givesDesign (parameters, rate))
+                recordDesign (band, parameters);
+        }
+
+        using namespace ParameterTable;
+        targets[(size_t) band].parameters = parameters;
+        targets[(size_t) band].bypass = taken ? BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)])
+                                     : bands.targetOf (band).bypass;
+        targets[(size_t) band].solo = taken ? BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)])
+                                   : bands.targetOf (band).solo;
     }
+
+    // A new rate designs everything anew at once; so does the first block
+    // after prepareToPlay or reset, so that a session starts at its settings.
+    if (change == Change::glide && ! rateChanged)
+        bands.setTargets (targets, rate);
+    else
+        bands.jumpToTargets (targets, rate);
 }
 
 void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept

@@ -19,8 +19,8 @@
 // message thread (editor) while the audio thread processes and the host saves.
 // Values live in atomic entries of the program bank. At the start of each
 // block the audio thread takes a whole snapshot of them (never half of a
-// program change or a restore) and redesigns the bands whose values differ
-// from the ones it runs with; it never waits.
+// program change or a restore) and hands it to the bands as their targets,
+// which they glide to (see BandChain); it never waits.
 class TrelvaneAudioProcessor : public juce::AudioProcessor,
                                public juce::ChangeBroadcaster
 {
@@ -30,6 +30,8 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Ends every change in flight: the next block starts at the settings.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
@@ -101,7 +103,14 @@ public:
 
 private:
     void storeParameter (int index, double value);
-    void applyParameterSnapshot();
+    // The values the snapshot holds become the engine's targets: they glide
+    // there, or jump at once (at start-up, after prepareToPlay or reset).
+    enum class Change
+    {
+        glide,
+        jump
+    };
+    void applyParameterSnapshot (Change change);
     void sendOrDeferChangeMessage();
     // Under LV2 only, and never on the audio thread: tells the host all forty
     // values (after the plug-in starts, a restore or a program change).
@@ -117,6 +126,7 @@ private:
     double appliedRate = 0.0;
 
     std::atomic<float> oversampledRate { 88200.0f };
+    std::atomic<bool> settleAtNextBlock { true };
     std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
 
     // Written by the audio thread only, as a sequence lock per band: odd
