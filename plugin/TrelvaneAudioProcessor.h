@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BandChain.h"
+#include "dsp/DryWetFade.h"
 #include "dsp/PolyphaseHalfBand.h"
 #include "state/ParameterStore.h"
 #include "state/ProgramBank.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The plug-in's processor: five rotated-axis bands at twice the host rate,
 // forty parameters in the framework's index-based interface, ten programs and
@@ -34,6 +36,13 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (VST3 bypass parameter, LV2 "enabled" port; the
+    // processor has no bypass parameter of its own, so the wrappers call
+    // this while bypassed): crossfades to the input and back, with no
+    // latency. The bands keep running, so that they are current when the
+    // bypass ends.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -102,6 +111,7 @@ public:
     bool useVectorPath (BandChain::VectorPath path);
 
 private:
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void storeParameter (int index, double value);
     // The values the snapshot holds become the engine's targets: they glide
     // there, or jump at once (at start-up, after prepareToPlay or reset).
@@ -124,6 +134,10 @@ private:
     juce::uint32 audioWritesSeen = ProgramBank::noWritesSeen;
     std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
     double appliedRate = 0.0;
+    DryWetFade hostBypassFade;
+    // The input of the samples in hand while the host's bypass fades or
+    // holds (sized in prepareToPlay; longer blocks go in parts).
+    std::vector<float> dryLeft, dryRight;
 
     std::atomic<float> oversampledRate { 88200.0f };
     std::atomic<bool> settleAtNextBlock { true };

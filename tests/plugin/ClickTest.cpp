@@ -80,8 +80,9 @@ struct Run
 // Plays `seconds` of a tone (left and right amplitudes) in blocks of 64 and
 // calls `change` before the block that starts at changeAt seconds (whole
 // blocks), and `silenceAt` makes the input silent from then on.
+// While `hostBypassed` holds true the blocks go through the host's bypass.
 Run play (TrelvaneAudioProcessor& p, double hz, float leftAmplitude, float rightAmplitude, double seconds, double changeAt,
-          const std::function<void()>& change, double silenceAt = 1.0e9)
+          const std::function<void()>& change, const bool& hostBypassed, double silenceAt = 1.0e9)
 {
     p.setPlayConfigDetails (2, 2, rate, 64);
     p.prepareToPlay (rate, 64);
@@ -103,7 +104,10 @@ Run play (TrelvaneAudioProcessor& p, double hz, float leftAmplitude, float right
             buffer.setSample (0, i, (float) (leftAmplitude * s));
             buffer.setSample (1, i, (float) (rightAmplitude * s));
         }
-        p.processBlock (buffer, noMidi);
+        if (hostBypassed)
+            p.processBlockBypassed (buffer, noMidi);
+        else
+            p.processBlock (buffer, noMidi);
         for (int i = 0; i < 64; ++i)
         {
             const int n = start + i;
@@ -122,7 +126,8 @@ Run play (TrelvaneAudioProcessor& p, double hz, float leftAmplitude, float right
 struct ClickCase
 {
     const char* name;
-    std::function<void (TrelvaneAudioProcessor&)> change;
+    std::function<void (TrelvaneAudioProcessor&, bool& hostBypassed)> change;
+    bool startsHostBypassed = false;
 };
 
 // The 1 kHz tone at -6 dBFS in the centre through band 1's +12 dB peak (its
@@ -132,15 +137,17 @@ struct ClickCase
 TEST (Clicks, ChangesDuringPlaybackLeaveNothingAbove6kHz)
 {
     const ClickCase cases[] = {
-        { "frequency 1 kHz to 4 kHz", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, freq), (float) frequencyValue (4000.0)); } },
-        { "gain +12 dB to -12 dB", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, gain), (float) gainValue (-12.0)); } },
-        { "type peak to notch", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, type), (float) notchType); } },
-        { "band 1 bypassed", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, bypass), 1.0f); } },
-        { "band 2 soloed", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (1, solo), 1.0f); } },
-        { "width 0.5 to 0.05", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, width), 0.05f); } },
-        { "angle 9 degrees to centre", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, angle), 0.5f); } },
-        { "level 0 dB to +6 dB", [] (TrelvaneAudioProcessor& p) { p.setParameter (indexOf (0, level), 0.65f); } },
-        { "program change", [] (TrelvaneAudioProcessor& p) { p.setCurrentProgram (1); } },
+        { "frequency 1 kHz to 4 kHz", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, freq), (float) frequencyValue (4000.0)); } },
+        { "gain +12 dB to -12 dB", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, gain), (float) gainValue (-12.0)); } },
+        { "type peak to notch", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, type), (float) notchType); } },
+        { "band 1 bypassed", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, bypass), 1.0f); } },
+        { "band 2 soloed", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (1, solo), 1.0f); } },
+        { "width 0.5 to 0.05", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, width), 0.05f); } },
+        { "angle 9 degrees to centre", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, angle), 0.5f); } },
+        { "level 0 dB to +6 dB", [] (TrelvaneAudioProcessor& p, bool&) { p.setParameter (indexOf (0, level), 0.65f); } },
+        { "program change", [] (TrelvaneAudioProcessor& p, bool&) { p.setCurrentProgram (1); } },
+        { "host bypass on", [] (TrelvaneAudioProcessor&, bool& hostBypassed) { hostBypassed = true; } },
+        { "host bypass off", [] (TrelvaneAudioProcessor&, bool& hostBypassed) { hostBypassed = false; }, true },
     };
 
     for (const auto& c : cases)
@@ -157,7 +164,8 @@ TEST (Clicks, ChangesDuringPlaybackLeaveNothingAbove6kHz)
         p.setCurrentProgram (0);
         setTonePeak (p);
 
-        const auto run = play (p, 1000.0, 0.5f, 0.5f, 0.8, 0.5, [&] { c.change (p); });
+        bool hostBypassed = c.startsHostBypassed;
+        const auto run = play (p, 1000.0, 0.5f, 0.5f, 0.8, 0.5, [&] { c.change (p, hostBypassed); }, hostBypassed);
         std::printf ("[ click ] %-32s %7.1f dBFS above 6 kHz\n", c.name, run.residueDb);
         EXPECT_LT (run.residueDb, -80.0) << c.name;
     }
@@ -306,6 +314,27 @@ TEST (Clicks, StateRestoredBeforeAudioPlaysFromTheFirstSample)
         EXPECT_EQ (chain.bandBypass[k], settled.getBandChain().bandBypass[k]) << "band " << k + 1;
         EXPECT_EQ (chain.bandSolo[k], settled.getBandChain().bandSolo[k]) << "band " << k + 1;
     }
+}
+// Bypassed by the host from the start, the plug-in hands the input back
+// untouched: same samples, no delay.
+TEST (Clicks, HostBypassPassesTheInputUntouched)
+{
+    TrelvaneAudioProcessor p;
+    setTonePeak (p);
+    p.prepareToPlay (rate, 100);
+    juce::Random random (3);
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 100);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 100; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        const juce::AudioBuffer<float> input (buffer);
+        p.processBlockBypassed (buffer, noMidi);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), 100 * sizeof (float)), 0) << "block " << block;
+    }
+    EXPECT_EQ (p.getLatencySamples(), 0);
 }
 } // namespace
 
