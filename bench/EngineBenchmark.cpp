@@ -15,6 +15,8 @@
 //  Peer      two other equalisers, hosted through lilv where installed: a
 //            parametric one with five bell bands and a four-section one
 //            (Lv2Peer.cpp), at the same rate and block size.
+//  Gliding   ours with all five bands gliding all the time (every value
+//            of every band changed before every block).
 //  Silence   ours on a loud burst followed by silence, against noise of the
 //            same length: filters whose memories decay into denormal numbers
 //            would make the silence slower.
@@ -144,6 +146,45 @@ void Ours (benchmark::State& state, BandChain::VectorPath path)
 
     for (auto _ : state)
     {
+        source.copyNextBlock (buffer);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
+    }
+    setSampleCounter (state, n);
+}
+
+// Ours with all five bands gliding all the time: before every block each
+// band's gain, frequency, width, angle and level move to a new value (two
+// sets in turn), so that with blocks shorter than the 20 ms glide a glide is
+// always in flight on every band.
+void OursGliding (benchmark::State& state, BandChain::VectorPath path)
+{
+    const int n = (int) state.range (0);
+    auto processor = makeProcessor (n);
+    if (! processor->useVectorPath (path))
+    {
+        state.SkipWithError ("this processor lacks the path");
+        return;
+    }
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    auto& source = programme();
+
+    bool flip = false;
+    for (auto _ : state)
+    {
+        flip = ! flip;
+        const double shift = flip ? 0.05 : -0.05;
+        using namespace ParameterTable;
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto& v = benchSettings[k];
+            processor->setParameter (indexOf (k, freq), (float) (v.freq + shift));
+            processor->setParameter (indexOf (k, gain), (float) (v.gain - shift));
+            processor->setParameter (indexOf (k, width), (float) (v.width + shift));
+            processor->setParameter (indexOf (k, angle), (float) (v.angle + 0.5 * shift));
+            processor->setParameter (indexOf (k, level), (float) (v.level - 0.5 * shift));
+        }
         source.copyNextBlock (buffer);
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
@@ -498,6 +539,15 @@ int main (int argc, char** argv)
         else
             std::printf ("%s skipped: this processor lacks it\n", name.c_str());
     }
+    // Blocks shorter than the glide only: a glide in flight all the time.
+    for (Path path : paths)
+        if (BandChain::supports (path))
+            benchmark::RegisterBenchmark ((std::string ("Ours[gliding, ") + BandChain::nameOf (path) + "]").c_str(),
+                                          [path] (benchmark::State& s) { OursGliding (s, path); })
+                ->Arg (16)
+                ->Arg (64)
+                ->Arg (512)
+                ->Unit (benchmark::kMicrosecond);
     withBlockSizes (benchmark::RegisterBenchmark ("Baseline", Baseline));
     withBlockSizes (benchmark::RegisterBenchmark ("Limit", Limit));
     for (const auto* peer : { "lsp", "fil4" })

@@ -21,15 +21,25 @@ bool BandChain::updateBand (int band, const BandParameters& p, double oversample
 
     // A frequency value that is not a number keeps the design, as every other
     // non-finite value does; the limit is for real frequencies above it.
-    if (! std::isfinite (p.freq))
-        return false;
-
-    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
-    return bandFilters[band].design (BandSettings::designIndex (p.type),
-                              frequency,
-                              oversampledRate,
-                              BandSettings::designQ (p.width),
-                              BandSettings::designGainDb (p.gain));
+    const bool designed = std::isfinite (p.freq)
+                          && bandFilters[band].design (BandSettings::designIndex (p.type),
+                                                       BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate),
+                                                       oversampledRate,
+                                                       BandSettings::designQ (p.width),
+                                                       BandSettings::designGainDb (p.gain));
+    // The glide's values are those the band plays: values without a design
+    // leave the filter's.
+    BandParameters inEffect = p;
+    if (designed)
+        designInEffect[band] = BandSettings::designIndex (p.type);
+    else
+    {
+        inEffect.gain = glides[band].current().gain;
+        inEffect.freq = glides[band].current().freq;
+        inEffect.width = glides[band].current().width;
+    }
+    glides[band].jumpTo (inEffect);
+    return designed;
 }
 
 bool BandChain::isApplied (int band) const
@@ -205,6 +215,13 @@ bool BandChain::useVectorPath (VectorPath path)
 
 void BandChain::process (float* left, float* right, int count)
 {
+    if (count > 0 && isInTransition())
+    {
+        const int done = processFramesInTransition (left, right, count);
+        left += done, right += done, count -= done;
+    }
+    advanceUpdateClock (count);
+
     const AppliedBands applied = appliedBands();
     if (count <= 0 || applied == 0)
         return;
@@ -228,6 +245,15 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
 {
     if (numSamples <= 0)
         return;
+
+    if (isInTransition())
+    {
+        const int done = processHostSamplesInTransition (left, right, numSamples, upLeft, upRight, downLeft, downRight);
+        left += done, right += done, numSamples -= done;
+        if (numSamples == 0)
+            return;
+    }
+    advanceUpdateClock (2 * numSamples);
 
     const AppliedBands applied = appliedBands();
     if (applied == 0)
@@ -309,3 +335,410 @@ void BandChain::clearNonFiniteMemory()
         filter.clearNonFiniteMemory();
 }
 
+
+//==============================================================================
+// Changes in flight.
+
+int BandChain::transitionSteps (double oversampledRate)
+{
+    const double steps = std::round (transitionSeconds * oversampledRate / updateFrames);
+    return steps >= 1.0 && steps < 1.0e6 ? (int) steps : 1;
+}
+
+bool BandChain::givesDesign (const BandParameters& p, double oversampledRate)
+{
+    if (! std::isfinite (p.freq))
+        return false;
+    BandFilter scratch;
+    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
+    return scratch.design (BandSettings::designIndex (p.type), frequency, oversampledRate,
+                           BandSettings::designQ (p.width), BandSettings::designGainDb (p.gain));
+}
+
+bool BandChain::isInTransition() const
+{
+    return targetsWaiting || crossfading || anyMoving();
+}
+
+bool BandChain::anyMoving() const
+{
+    for (const auto& t : transitions)
+        if (t.moving)
+            return true;
+    return false;
+}
+
+void BandChain::setTargets (const Targets& newTargets, double oversampledRate)
+{
+    if (oversampledRate != designRate)
+    {
+        jumpToTargets (newTargets, oversampledRate);
+        return;
+    }
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto& a = targets[(size_t) k];
+        const auto& b = newTargets[(size_t) k];
+        if (__builtin_memcmp (&a.parameters, &b.parameters, sizeof (BandParameters)) != 0
+            || a.bypass != b.bypass || a.solo != b.solo)
+            targetsWaiting = true;
+        if (a.bypass != b.bypass || a.solo != b.solo
+            || BandSettings::designIndex (a.parameters.type) != BandSettings::designIndex (b.parameters.type)
+            || __builtin_memcmp (&a.parameters.freq, &b.parameters.freq, sizeof (double)) != 0)
+            switchesWaiting = true; // (a frequency without a design leaves the design as it is)
+        targets[(size_t) k] = b;
+    }
+}
+
+void BandChain::jumpToTargets (const Targets& newTargets, double oversampledRate)
+{
+    const AppliedBands before = appliedBands();
+    designRate = oversampledRate;
+    stepsPerTransition = transitionSteps (oversampledRate);
+    targetsWaiting = false;
+    switchesWaiting = false;
+    crossfading = false;
+    crossfadeStep = 0;
+    for (int k = 0; k < numBands; ++k)
+    {
+        targets[(size_t) k] = newTargets[(size_t) k];
+        transitions[k] = Transition();
+        bandBypass[k] = newTargets[(size_t) k].bypass;
+        bandSolo[k] = newTargets[(size_t) k].solo;
+        updateBand (k, newTargets[(size_t) k].parameters, oversampledRate);
+    }
+    const AppliedBands switchedOn = appliedBands() & ~before;
+    for (int k = 0; k < numBands; ++k)
+        if ((switchedOn >> k) & 1)
+            bandFilters[k].y1 = bandFilters[k].y2 = bandFilters[k].x1 = bandFilters[k].x2 = 0.0;
+}
+
+BandChain::Form BandChain::formOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands], int design) const
+{
+    bool anySolo = false;
+    for (bool s : solo)
+        anySolo = anySolo || s;
+    Form form;
+    form.applied = anySolo ? solo[band] : ! bypass[band];
+    form.orthogonalKept = ! anySolo;
+    form.design = design;
+    return form;
+}
+
+void BandChain::designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const
+{
+    // Starts from the values in effect, so that a quantity the values do not
+    // give keeps its value, as updateBand keeps it.
+    const Transition& t = transitions[band];
+    const BandFilter& main = bandFilters[band];
+    const BandFilter& outgoing = outgoingFilters[band];
+    const double held[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
+                                     outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
+                                     bandCos[band], bandSin[band], bandLevel[band], 1.0 };
+    for (int i = 0; i < numRamped; ++i)
+        point[i] = held[i];
+
+    const double theta = BandSettings::angleRadians (p.angle);
+    const double c = std::cos (theta);
+    const double s = std::sin (theta);
+    if (std::isfinite (c) && std::isfinite (s))
+    {
+        point[rampCos] = c;
+        point[rampSin] = s;
+    }
+    const double level = BandSettings::levelFactor (p.level);
+    if (std::isfinite (level))
+        point[rampLevel] = level;
+
+    if (! std::isfinite (p.freq))
+        return;
+    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), designRate);
+    const double q = BandSettings::designQ (p.width);
+    const double gainDb = BandSettings::designGainDb (p.gain);
+
+    // During a crossfade the main filter plays the new design when the band's
+    // new output is heard, and the old one when only the old output is.
+    const int mainDesign = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[band];
+    BandFilter designed = main;
+    if (designed.design (mainDesign, frequency, designRate, q, gainDb))
+    {
+        point[rampB0] = designed.b0, point[rampB1] = designed.b1, point[rampB2] = designed.b2;
+        point[rampA1] = designed.a1, point[rampA2] = designed.a2;
+    }
+    if (t.fading && t.twoFilters)
+    {
+        BandFilter old = outgoing;
+        if (old.design (t.oldForm.design, frequency, designRate, q, gainDb))
+        {
+            point[rampOldB0] = old.b0, point[rampOldB1] = old.b1, point[rampOldB2] = old.b2;
+            point[rampOldA1] = old.a1, point[rampOldA2] = old.a2;
+        }
+    }
+}
+
+void BandChain::startCrossfade()
+{
+    bool bypass[numBands], solo[numBands];
+    for (int k = 0; k < numBands; ++k)
+        bypass[k] = targets[(size_t) k].bypass, solo[k] = targets[(size_t) k].solo;
+
+    bool any = false;
+    for (int k = 0; k < numBands; ++k)
+    {
+        const int targetDesign = BandSettings::designIndex (targets[(size_t) k].parameters.type);
+        const int newDesign = targetDesign >= 0 && givesDesign (targets[(size_t) k].parameters, designRate) ? targetDesign : designInEffect[k];
+        const Form oldForm = formOf (k, bandBypass, bandSolo, designInEffect[k]);
+        const Form newForm = formOf (k, bypass, solo, newDesign);
+        const bool differs = oldForm.applied != newForm.applied
+                             || (oldForm.applied && (oldForm.orthogonalKept != newForm.orthogonalKept || oldForm.design != newForm.design));
+        if (! differs)
+        {
+            // Unheard either way, or heard the same: no crossfade.
+            if (designInEffect[k] != newDesign)
+            {
+                designInEffect[k] = newDesign;
+                redesignMain (k);
+            }
+            continue;
+        }
+
+        Transition& t = transitions[k];
+        t.fading = true;
+        t.oldForm = oldForm;
+        t.newForm = newForm;
+        t.twoFilters = oldForm.applied && newForm.applied && oldForm.design != newForm.design;
+        BandFilter& main = bandFilters[k];
+        if (t.twoFilters)
+            outgoingFilters[k] = main;
+        if (newForm.applied && (t.twoFilters || ! oldForm.applied))
+            main.y1 = main.y2 = main.x1 = main.x2 = 0.0; // the new output starts from silence and fades in
+        designInEffect[k] = newDesign;
+        if (newForm.applied)
+            redesignMain (k); // the new design from the first frame, at the values in effect
+        any = true;
+    }
+
+    for (int k = 0; k < numBands; ++k)
+        bandBypass[k] = bypass[k], bandSolo[k] = solo[k];
+    crossfading = any;
+    crossfadeStep = 0;
+    switchesWaiting = false;
+}
+
+void BandChain::finishCrossfade()
+{
+    crossfading = false;
+    for (int k = 0; k < numBands; ++k)
+    {
+        Transition& t = transitions[k];
+        const bool mainPlayedOldDesign = t.fading && ! t.newForm.applied && t.oldForm.design != t.newForm.design;
+        t.fading = t.twoFilters = false;
+        t.mixNow = 1.0;
+        if (mainPlayedOldDesign)
+            redesignMain (k);
+    }
+}
+
+void BandChain::redesignMain (int band)
+{
+    double point[numRamped];
+    designPoint (band, glides[band].current(), point);
+    BandFilter& main = bandFilters[band];
+    main.b0 = point[rampB0], main.b1 = point[rampB1], main.b2 = point[rampB2];
+    main.a1 = point[rampA1], main.a2 = point[rampA2];
+    BandFilter& outgoing = outgoingFilters[band];
+    outgoing.b0 = point[rampOldB0], outgoing.b1 = point[rampOldB1], outgoing.b2 = point[rampOldB2];
+    outgoing.a1 = point[rampOldA1], outgoing.a2 = point[rampOldA2];
+}
+
+void BandChain::takeUpdatePoint()
+{
+    // The values the last interval reached, exactly.
+    for (int k = 0; k < numBands; ++k)
+    {
+        Transition& t = transitions[k];
+        if (! t.moving)
+            continue;
+        BandFilter& main = bandFilters[k];
+        BandFilter& outgoing = outgoingFilters[k];
+        main.b0 = t.end[rampB0], main.b1 = t.end[rampB1], main.b2 = t.end[rampB2];
+        main.a1 = t.end[rampA1], main.a2 = t.end[rampA2];
+        outgoing.b0 = t.end[rampOldB0], outgoing.b1 = t.end[rampOldB1], outgoing.b2 = t.end[rampOldB2];
+        outgoing.a1 = t.end[rampOldA1], outgoing.a2 = t.end[rampOldA2];
+        bandCos[k] = t.end[rampCos], bandSin[k] = t.end[rampSin], bandLevel[k] = t.end[rampLevel];
+        t.moving = false;
+    }
+
+    if (crossfading && crossfadeStep >= stepsPerTransition)
+        finishCrossfade();
+
+    if (targetsWaiting)
+    {
+        targetsWaiting = false;
+        for (int k = 0; k < numBands; ++k)
+        {
+            BandParameters target = targets[(size_t) k].parameters;
+            if (BandSettings::designIndex (target.type) < 0 || ! std::isfinite (target.freq))
+            {
+                // Values without a design leave the filter as it is.
+                target.gain = glides[k].current().gain;
+                target.freq = glides[k].current().freq;
+                target.width = glides[k].current().width;
+            }
+            if (__builtin_memcmp (&target, &glides[k].target(), sizeof (BandParameters)) != 0)
+                glides[k].retarget (target, stepsPerTransition);
+        }
+    }
+
+    if (switchesWaiting && ! crossfading)
+        startCrossfade();
+    if (crossfading)
+        ++crossfadeStep;
+
+    const double mix = crossfading ? BandGlide::shape (crossfadeStep, stepsPerTransition) : 1.0;
+    for (int k = 0; k < numBands; ++k)
+    {
+        Transition& t = transitions[k];
+        if (! glides[k].isGliding() && ! t.fading)
+            continue;
+        const BandParameters& values = glides[k].advance();
+        const BandFilter& main = bandFilters[k];
+        const BandFilter& outgoing = outgoingFilters[k];
+        const double current[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
+                                            outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
+                                            bandCos[k], bandSin[k], bandLevel[k], t.fading ? BandGlide::shape (crossfadeStep - 1, stepsPerTransition) : 1.0 };
+        designPoint (k, values, t.end);
+        t.end[rampMix] = t.fading ? mix : 1.0;
+        for (int i = 0; i < numRamped; ++i)
+        {
+            t.start[i] = current[i];
+            t.step[i] = (t.end[i] - t.start[i]) / (double) updateFrames;
+        }
+        t.moving = true;
+    }
+}
+
+void BandChain::setRampedFrame (int band, int frameInInterval)
+{
+    Transition& t = transitions[band];
+    const double n = (double) (frameInInterval + 1);
+    double v[numRamped];
+    for (int i = 0; i < numRamped; ++i)
+        v[i] = t.start[i] + t.step[i] * n;
+    BandFilter& main = bandFilters[band];
+    BandFilter& outgoing = outgoingFilters[band];
+    main.b0 = v[rampB0], main.b1 = v[rampB1], main.b2 = v[rampB2], main.a1 = v[rampA1], main.a2 = v[rampA2];
+    outgoing.b0 = v[rampOldB0], outgoing.b1 = v[rampOldB1], outgoing.b2 = v[rampOldB2];
+    outgoing.a1 = v[rampOldA1], outgoing.a2 = v[rampOldA2];
+    bandCos[band] = v[rampCos], bandSin[band] = v[rampSin], bandLevel[band] = v[rampLevel];
+    t.mixNow = v[rampMix];
+}
+
+void BandChain::processTransitionFrame (double& L, double& R)
+{
+    for (int k = 0; k < numBands; ++k)
+        if (transitions[k].moving)
+            setRampedFrame (k, framesSinceUpdatePoint);
+
+    const AppliedBands applied = appliedBands();
+    for (int k = 0; k < numBands; ++k)
+    {
+        const Transition& t = transitions[k];
+        const double c = bandCos[k];
+        const double s = bandSin[k];
+        const double g = bandLevel[k];
+
+        if (t.fading)
+        {
+            // The band's old and new output, weighted.
+            const double u = c * L + s * R;
+            const double y = bandFilters[k].processSample (u);
+            const double yOld = t.twoFilters ? outgoingFilters[k].processSample (u) : y;
+            double oldL = L, oldR = R, newL = L, newR = R;
+            if (t.oldForm.applied)
+            {
+                const double v = t.oldForm.orthogonalKept ? c * R - s * L : 0.0;
+                oldL = (c * yOld) * g - s * v;
+                oldR = c * v + (s * yOld) * g;
+            }
+            if (t.newForm.applied)
+            {
+                const double v = t.newForm.orthogonalKept ? c * R - s * L : 0.0;
+                newL = (c * y) * g - s * v;
+                newR = c * v + (s * y) * g;
+            }
+            L = oldL + (newL - oldL) * t.mixNow;
+            R = oldR + (newR - oldR) * t.mixNow;
+            continue;
+        }
+
+        if (((applied >> k) & 1) == 0)
+            continue;
+
+        // Exactly processReference's arithmetic.
+        const double u = c * L + s * R;
+        const double y = bandFilters[k].processSample (u);
+        const double v = bandSolo[k] ? 0.0 : c * R - s * L;
+        L = (c * y) * g - s * v;
+        R = c * v + (s * y) * g;
+    }
+    framesSinceUpdatePoint = (framesSinceUpdatePoint + 1) % updateFrames;
+}
+
+int BandChain::processFramesInTransition (float* left, float* right, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (framesSinceUpdatePoint == 0)
+        {
+            takeUpdatePoint();
+            if (! isInTransition())
+                return i;
+        }
+        double L = left[i], R = right[i];
+        processTransitionFrame (L, R);
+        left[i] = (float) L;
+        right[i] = (float) R;
+    }
+    clearNonFiniteMemory();
+    return count;
+}
+
+int BandChain::processHostSamplesInTransition (float* left, float* right, int numSamples,
+                                               PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
+                                               PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight)
+{
+    // As processHostBlockPerFrame, with the frames through the transition.
+    SamplerPair up (upLeft, upRight);
+    SamplerPair down (downLeft, downRight);
+    int j = 0;
+    for (; j < numSamples; ++j)
+    {
+        if (framesSinceUpdatePoint == 0)
+        {
+            takeUpdatePoint();
+            if (! isInTransition())
+                break;
+        }
+        const float l = left[j], r = right[j];
+        const Quad frame = up.step (Quad { l, r, l, r });
+        double frames[2][2] = { { frame[0], frame[1] }, { frame[2], frame[3] } };
+        processTransitionFrame (frames[0][0], frames[0][1]);
+        if (framesSinceUpdatePoint == 0) // only when an earlier call ran an odd number of frames
+            takeUpdatePoint();
+        processTransitionFrame (frames[1][0], frames[1][1]);
+        const Quad d = down.step (Quad { (float) frames[1][0], (float) frames[1][1], (float) frames[0][0], (float) frames[0][1] });
+        left[j] = (d[2] + d[0]) * 0.5f;
+        right[j] = (d[3] + d[1]) * 0.5f;
+    }
+    clearNonFiniteMemory();
+    for (auto& filter : outgoingFilters)
+        filter.clearNonFiniteMemory();
+    return j;
+}
+
+void BandChain::advanceUpdateClock (int frames)
+{
+    if (frames > 0)
+        framesSinceUpdatePoint = (framesSinceUpdatePoint + frames) % updateFrames;
+}

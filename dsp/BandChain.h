@@ -1,8 +1,12 @@
 #pragma once
 
 #include "dsp/BandFilter.h"
+#include "dsp/BandGlide.h"
 #include "dsp/BandSettings.h"
 #include "dsp/PolyphaseHalfBand.h"
+
+#include <array>
+#include <cstddef>
 
 // The five bands as the audio thread runs them: per band a filter, the cosine
 // and sine of its axis, its output factor and its bypass and solo flags.
@@ -12,6 +16,51 @@ class BandChain
 {
 public:
     static constexpr int numBands = 5;
+
+    // What one band is to play: its six stored shaping values and its stored
+    // bypass and solo switches (as the engine reads them).
+    struct BandTarget
+    {
+        BandParameters parameters;
+        bool bypass = false;
+        bool solo = false;
+    };
+    typedef std::array<BandTarget, numBands> Targets;
+
+    // Changes made with setTargets take effect smoothly. The chain keeps an
+    // update point every updateFrames oversampled frames, counted through
+    // every frame it runs (whatever the blocks). At the first update point
+    // after setTargets the changes start, and they take transitionSteps
+    // update intervals (transitionSeconds, rounded to whole intervals):
+    //  - gain, frequency, width, angle and level glide in straight lines of
+    //    their stored (normalised) values, one equal step per update point;
+    //  - a change of the filter design, bypass or solo crossfades between the
+    //    band's old and new output, its weight one equal step per update
+    //    point (a second filter runs for the band while the old and the new
+    //    design both play).
+    // Between two update points every quantity a band runs with (its five
+    // coefficients, axis cosine and sine, output factor and crossfade weight)
+    // moves in equal steps per frame from the values of one point to the
+    // next, reaching them on the interval's last frame. Switches that arrive
+    // while a crossfade runs wait for its end; new values restart the glide
+    // from where it is. A band switched on starts from cleared memory and
+    // fades in, so it never replays what it held when it was switched off.
+    static constexpr double transitionSeconds = 0.02;
+    static constexpr int updateFrames = 16;
+    static int transitionSteps (double oversampledRate);
+
+    // Starts moving toward `targets` (see above); designs at the given rate.
+    void setTargets (const Targets& targets, double oversampledRate);
+    // Puts `targets` in effect at once and ends every change in flight; bands
+    // that it switches on start from cleared memory.
+    void jumpToTargets (const Targets& targets, double oversampledRate);
+    // Whether a change is waiting for an update point or in flight.
+    bool isInTransition() const;
+    // The targets last given (what the chain plays once changes are done).
+    const BandTarget& targetOf (int band) const { return targets[(std::size_t) band]; }
+    // Whether these values give band a filter design at the given rate (as
+    // updateBand would take it).
+    static bool givesDesign (const BandParameters& parameters, double oversampledRate);
 
     // The vector width the wavefront runs with: 64-bit lanes in 512-bit
     // (eight lanes), 256-bit (four) or 128-bit registers (two). Each gives
@@ -38,7 +87,8 @@ public:
     bool useVectorPath (VectorPath path);
     VectorPath getVectorPath() const { return vectorPath; }
 
-    // Recomputes band `band` (0-based) from its six stored values. Any
+    // Recomputes band `band` (0-based) from its six stored values at once,
+    // ending any glide of the band (not a crossfade in flight). Any
     // quantity that comes out non-finite keeps its previous value, and a type
     // value without a design keeps the previous coefficients. Returns whether
     // the filter took a design from these values.
@@ -95,6 +145,65 @@ public:
 
 private:
     VectorPath vectorPath = fastestPath();
+
+    // The quantities of one band that move frame by frame during a change.
+    enum Ramped
+    {
+        rampB0, rampB1, rampB2, rampA1, rampA2,
+        rampOldB0, rampOldB1, rampOldB2, rampOldA1, rampOldA2,
+        rampCos, rampSin, rampLevel, rampMix,
+        numRamped
+    };
+
+    struct Form
+    {
+        bool applied = false;
+        bool orthogonalKept = true;
+        int design = -1;
+    };
+
+    struct Transition
+    {
+        bool moving = false;         // its quantities ramp in this interval
+        double start[numRamped] {};  // values at the last update point
+        double end[numRamped] {};    // values at the next one
+        double step[numRamped] {};   // (end - start) / updateFrames
+        bool fading = false;
+        double mixNow = 1.0;         // weight of the new output this frame
+        bool twoFilters = false;     // the old output comes from outgoingFilters
+        Form oldForm, newForm;
+    };
+
+    void takeUpdatePoint();
+    void startCrossfade();
+    void finishCrossfade();
+    void redesignMain (int band);
+    Form formOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands], int design) const;
+    void designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const;
+    void setRampedFrame (int band, int frameInInterval);
+    void processTransitionFrame (double& L, double& R);
+    bool anyMoving() const;
+    // Frames or host samples through the frame-by-frame path while a change
+    // is in flight; return how many they took before the chain came to rest
+    // (all when it did not).
+    int processFramesInTransition (float* left, float* right, int count);
+    int processHostSamplesInTransition (float* left, float* right, int numSamples,
+                                        PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
+                                        PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
+    void advanceUpdateClock (int frames);
+
+    BandGlide glides[numBands];
+    Transition transitions[numBands];
+    BandFilter outgoingFilters[numBands];
+    int designInEffect[numBands] = { 6, 6, 6, 6, 6 }; // peaking, as the default type value
+    Targets targets {};
+    bool targetsWaiting = false;
+    bool switchesWaiting = false;   // a bypass, solo or design may differ from the targets
+    bool crossfading = false;
+    int crossfadeStep = 0;
+    int framesSinceUpdatePoint = 0;
+    int stepsPerTransition = 1;
+    double designRate = 96000.0;
 
     // Bit k set when band k runs this block.
     typedef unsigned AppliedBands;

@@ -4,5 +4,7 @@ set(TRELVANE_DSP_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BandFilter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PolyphaseHalfBand.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandSettings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BandGlide.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DryWetFade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StereoResponse.cpp)

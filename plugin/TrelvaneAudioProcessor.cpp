@@ -11,6 +11,12 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
+// Room for a whole announced block, even, and never empty.
+size_t dryCapacityFor (int samplesPerBlock)
+{
+    return (size_t) ((juce::jmax (samplesPerBlock, 512) + 1) / 2 * 2);
+}
+
 BandParameters bandParametersOf (const ProgramBank::Snapshot& snapshot, int band)
 {
     return ParameterTable::bandParameters (band, [&] (int index) { return snapshot.values[(size_t) index]; });
@@ -62,9 +68,12 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
     downsamplerLeft = std::make_unique<PolyphaseHalfBand>();
     downsamplerRight = std::make_unique<PolyphaseHalfBand>();
 
+    dryLeft.resize (dryCapacityFor (0));
+    dryRight.resize (dryCapacityFor (0));
+
     // Before the first prepareToPlay the bands already hold the settings the
     // defaults give, at a harmless rate.
-    applyParameterSnapshot();
+    applyParameterSnapshot (Change::jump);
 
     deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
 }
@@ -82,16 +91,35 @@ void TrelvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     oversampledRate.store ((float) (sampleRate * 2.0));
 
     const int samplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
+    dryLeft.assign (dryCapacityFor (samplesPerBlock), 0.0f);
+    dryRight.assign (dryCapacityFor (samplesPerBlock), 0.0f);
+    hostBypassFade.prepare (sampleRate);
     for (auto* sampler : { upsamplerLeft.get(), upsamplerRight.get(), downsamplerLeft.get(), downsamplerRight.get() })
         sampler->blockSize = samplesPerBlock;
 
-    applyParameterSnapshot();
+    applyParameterSnapshot (Change::jump);
+    settleAtNextBlock.store (true, std::memory_order_release);
     announceValuesToLv2Host();
+}
+
+void TrelvaneAudioProcessor::reset()
+{
+    settleAtNextBlock.store (true, std::memory_order_release);
 }
 
 void TrelvaneAudioProcessor::releaseResources() {}
 
 void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void TrelvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void TrelvaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const int n = buffer.getNumSamples();
 
@@ -102,21 +130,50 @@ void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (buffer.getNumChannels() < 2 || n == 0)
         return;
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    BandChain::addAntiDenormalOffset (left, n);
-    BandChain::addAntiDenormalOffset (right, n);
-
-    applyParameterSnapshot();
+    // Changes glide, except in the first block after prepareToPlay or reset:
+    // a state restored before any audio applies from the first sample, and
+    // the host's bypass too.
+    const bool settle = settleAtNextBlock.exchange (false, std::memory_order_acq_rel);
+    applyParameterSnapshot (settle ? Change::jump : Change::glide);
+    if (settle)
+        hostBypassFade.jumpTo (! hostBypassed);
+    else
+        hostBypassFade.setTarget (! hostBypassed);
 
     const auto path = requestedVectorPath.load (std::memory_order_relaxed);
     if (path != bands.getVectorPath())
         bands.useVectorPath (path);
 
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+
     // Upsampling, the bands and downsampling in one pass over the block, both
     // channels side by side; the oversampled frames never reach memory. Any
     // filter or sampler memory that came out non-finite is zero afterwards.
-    bands.processHostBlock (left, right, n, *upsamplerLeft, *upsamplerRight, *downsamplerLeft, *downsamplerRight);
+    auto run = [this] (float* l, float* r, int count)
+    {
+        BandChain::addAntiDenormalOffset (l, count);
+        BandChain::addAntiDenormalOffset (r, count);
+        bands.processHostBlock (l, r, count, *upsamplerLeft, *upsamplerRight, *downsamplerLeft, *downsamplerRight);
+    };
+
+    if (hostBypassFade.isSteadyWet())
+    {
+        run (left, right, n);
+        return;
+    }
+
+    // In parts of an even length, so that the offset falls where it falls
+    // for the whole block.
+    const int capacity = (int) dryLeft.size();
+    for (int start = 0; start < n; start += capacity)
+    {
+        const int count = juce::jmin (capacity, n - start);
+        std::copy (left + start, left + start + count, dryLeft.data());
+        std::copy (right + start, right + start + count, dryRight.data());
+        run (left + start, right + start, count);
+        hostBypassFade.mix (dryLeft.data(), dryRight.data(), left + start, right + start, count);
+    }
 }
 
 bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
@@ -127,38 +184,43 @@ bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
     return true;
 }
 
-void TrelvaneAudioProcessor::applyParameterSnapshot()
+void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
 {
     const double rate = (double) oversampledRate.load (std::memory_order_acquire);
     const bool rateChanged = rate != appliedRate;
     appliedRate = rate;
 
-    if (programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen))
-    {
-        for (int band = 0; band < BandChain::numBands; ++band)
-        {
-            const auto parameters = bandParametersOf (audioSnapshot, band);
-            if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
-            {
-                appliedBandParameters[(size_t) band] = parameters;
-                if (bands.updateBand (band, parameters, rate))
-                    recordDesign (band, parameters);
-            }
+    // Without a new whole snapshot (nothing written, or a restore being
+    // published right now) the last whole one stays the target.
+    const bool taken = programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen);
+    if (! taken && ! rateChanged && change == Change::glide)
+        return;
 
-            using namespace ParameterTable;
-            bands.bandBypass[band] = BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)]);
-            bands.bandSolo[band] = BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)]);
-        }
-    }
-    else if (rateChanged)
+    BandChain::Targets targets;
+    for (int band = 0; band < BandChain::numBands; ++band)
     {
-        // Nothing was written since the last snapshot, or a restore is
-        // being published right now; this block keeps the settings of the
-        // last whole snapshot, at the new rate.
-        for (int band = 0; band < BandChain::numBands; ++band)
-            if (bands.updateBand (band, appliedBandParameters[(size_t) band], rate))
-                recordDesign (band, appliedBandParameters[(size_t) band]);
+        const auto parameters = taken ? bandParametersOf (audioSnapshot, band) : appliedBandParameters[(size_t) band];
+        if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
+        {
+            appliedBandParameters[(size_t) band] = parameters;
+            if (BandChain::givesDesign (parameters, rate))
+                recordDesign (band, parameters);
+        }
+
+        using namespace ParameterTable;
+        targets[(size_t) band].parameters = parameters;
+        targets[(size_t) band].bypass = taken ? BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)])
+                                     : bands.targetOf (band).bypass;
+        targets[(size_t) band].solo = taken ? BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)])
+                                   : bands.targetOf (band).solo;
     }
+
+    // A new rate designs everything anew at once; so does the first block
+    // after prepareToPlay or reset, so that a session starts at its settings.
+    if (change == Change::glide && ! rateChanged)
+        bands.setTargets (targets, rate);
+    else
+        bands.jumpToTargets (targets, rate);
 }
 
 void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept

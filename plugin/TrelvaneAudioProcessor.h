@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BandChain.h"
+#include "dsp/DryWetFade.h"
 #include "dsp/PolyphaseHalfBand.h"
 #include "state/ParameterStore.h"
 #include "state/ProgramBank.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The plug-in's processor: five rotated-axis bands at twice the host rate,
 // forty parameters in the framework's index-based interface, ten programs and
@@ -19,8 +21,8 @@
 // message thread (editor) while the audio thread processes and the host saves.
 // Values live in atomic entries of the program bank. At the start of each
 // block the audio thread takes a whole snapshot of them (never half of a
-// program change or a restore) and redesigns the bands whose values differ
-// from the ones it runs with; it never waits.
+// program change or a restore) and hands it to the bands as their targets,
+// which they glide to (see BandChain); it never waits.
 class TrelvaneAudioProcessor : public juce::AudioProcessor,
                                public juce::ChangeBroadcaster
 {
@@ -30,8 +32,17 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    // Ends every change in flight: the next block starts at the settings.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (VST3 bypass parameter, LV2 "enabled" port; the
+    // processor has no bypass parameter of its own, so the wrappers call
+    // this while bypassed): crossfades to the input and back, with no
+    // latency. The bands keep running, so that they are current when the
+    // bypass ends.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -113,8 +124,16 @@ public:
 
 private:
     static double limitedToRange (float value);
+    void process (juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void storeParameter (int index, double value);
-    void applyParameterSnapshot();
+    // The values the snapshot holds become the engine's targets: they glide
+    // there, or jump at once (at start-up, after prepareToPlay or reset).
+    enum class Change
+    {
+        glide,
+        jump
+    };
+    void applyParameterSnapshot (Change change);
     void sendOrDeferChangeMessage();
     // Under LV2 only, and never on the audio thread: tells the host all forty
     // values (after the plug-in starts, a restore or a program change).
@@ -128,8 +147,13 @@ private:
     juce::uint32 audioWritesSeen = ProgramBank::noWritesSeen;
     std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
     double appliedRate = 0.0;
+    DryWetFade hostBypassFade;
+    // The input of the samples in hand while the host's bypass fades or
+    // holds (sized in prepareToPlay; longer blocks go in parts).
+    std::vector<float> dryLeft, dryRight;
 
     std::atomic<float> oversampledRate { 88200.0f };
+    std::atomic<bool> settleAtNextBlock { true };
     std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
 
     // Written by the audio thread only, as a sequence lock per band: odd

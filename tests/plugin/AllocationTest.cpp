@@ -61,6 +61,48 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateInSteadyState)
     EXPECT_EQ (processor.getBandChain().getVectorPath(), GetParam()) << "the path in use";
 }
 
+// With changes in flight all the time: glides, crossfades of type, bypass
+// and solo, program changes, and the host's bypass fading in and out, also
+// in blocks longer than announced.
+TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateWhileChangesGlide)
+{
+    TrelvaneAudioProcessor processor;
+    if (! processor.useVectorPath (GetParam()))
+        GTEST_SKIP() << "this processor lacks " << BandChain::nameOf (GetParam());
+    processor.prepareToPlay (48000, 256);
+    juce::AudioBuffer<float> buffer (2, 2048);
+    juce::MidiBuffer midi;
+
+    long allocations = -1;
+    std::thread audioThread ([&]
+    {
+        CountAllocations counter;
+        for (int block = 0; block < 1500; ++block)
+        {
+            const int n = block % 5 == 0 ? 2048 : 256;
+            buffer.setSize (2, n, true, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                buffer.setSample (0, i, (float) std::sin (i * 0.01 + block));
+                buffer.setSample (1, i, (float) std::cos (i * 0.013 + block));
+            }
+            processor.setParameter (1, (float) (block % 50) / 50.0f);        // freq1
+            processor.setParameter (5, block % 4 < 2 ? 1.0f / 7 : 0.2f);     // type1
+            processor.setParameter (14, (block % 6) < 3 ? 1.0f : 0.0f);      // bypass2
+            processor.setParameter (23, (block % 10) < 5 ? 1.0f : 0.0f);     // solo3
+            if (block % 9 == 0)
+                processor.setCurrentProgram ((block / 9) % 3);
+            if ((block / 7) % 2 == 0)
+                processor.processBlock (buffer, midi);
+            else
+                processor.processBlockBypassed (buffer, midi);
+        }
+        allocations = counter.count();
+    });
+    audioThread.join();
+    EXPECT_EQ (allocations, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Paths, RealTimePaths,
                           testing::Values (BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes),
                           [] (const testing::TestParamInfo<BandChain::VectorPath>& path) { return std::string (BandChain::nameOf (path.param)); });

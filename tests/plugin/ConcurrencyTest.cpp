@@ -139,10 +139,11 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
         {
             buffer.clear();
             processor.processBlock (buffer, midi);
+            // The targets the block took (the engine glides to them).
             const auto& chain = processor.getBandChain();
-            bool whole = chain.bandSolo[0] != chain.bandSolo[4];
+            bool whole = chain.targetOf (0).solo != chain.targetOf (4).solo;
             for (int band = 1; band < 5; ++band)
-                whole = whole && chain.bandLevel[band] == chain.bandLevel[0];
+                whole = whole && chain.targetOf (band).parameters.level == chain.targetOf (0).parameters.level;
             if (! whole)
                 ++mixedBlocks;
             ++blocks;
@@ -206,11 +207,14 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
 
     // No write is lost for good: the next block runs with every value the
     // threads left behind, however their last writes met the audio thread's
-    // last snapshot.
+    // last snapshot (once the changes have glided there; a crossfade in
+    // flight may keep a switch waiting for one more transition).
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
     const auto& chain = processor.getBandChain();
+    for (int played = 0; played <= (int) (3 * BandChain::transitionSeconds * 48000) && (played == 0 || chain.isInTransition()); played += 32)
+        processor.processBlock (buffer, midi);
+    EXPECT_FALSE (chain.isInTransition());
     for (int band = 0; band < 5; ++band)
     {
         EXPECT_EQ (chain.bandSolo[band], processor.isBandSoloSet (band)) << "band " << band + 1;

@@ -61,7 +61,8 @@ TEST (Programs, SlotsRecordWritesAndSelectionRestoresThem)
 }
 
 // Selecting a program retunes the engine to the program's values: flags and
-// all five bands, exactly as if each value had been written.
+// all five bands, exactly as if each value had been written (once the change
+// has glided there).
 TEST (Programs, SelectionChangesTheSound)
 {
     TrelvaneAudioProcessor p;
@@ -90,8 +91,11 @@ TEST (Programs, SelectionChangesTheSound)
         EXPECT_EQ (chain.bandFilters[k].a1, expected.bandFilters[k].a1) << "band " << k + 1;
     }
 
+    // The change glides; once its time has passed the program plays exactly.
     p.setCurrentProgram (1);
-    p.processBlock (buffer, midi);
+    for (int played = 0; played <= (int) (BandChain::transitionSeconds * 48000) + 64; played += 64)
+        p.processBlock (buffer, midi);
+    EXPECT_FALSE (chain.isInTransition());
     EXPECT_TRUE (chain.bandBypass[0]);
     EXPECT_TRUE (chain.bandSolo[1]);
     BandFilter lowPass;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/BandSettings.h"
+
+// One band's five continuous values (gain, frequency, width, angle and level,
+// as stored, normalised) on their way from the values in effect to new ones:
+// from the old to the new normalised values along a raised cosine (slow at
+// both ends, so that the movement itself has no corner to click), sampled in
+// a fixed number of steps, one per update point of the chain. The type value is not glided: it
+// is the target's from the start (the chain crossfades a change of design).
+class BandGlide
+{
+public:
+    // The values become `target` at once; no glide is in flight afterwards.
+    void jumpTo (const BandParameters& target);
+
+    // Starts a glide from the values of the latest step to `target`, over
+    // `steps` steps (at least one).
+    void retarget (const BandParameters& target, int steps);
+
+    // How far along the way step `step` of `steps` is: 0.5 - 0.5 cos (pi
+    // step / steps), exactly 1 at the last step. The chain's crossfades
+    // follow the same curve.
+    static double shape (int step, int steps);
+
+    bool isGliding() const { return stepsTaken < stepsTotal; }
+
+    // Takes the next step and returns the values it reaches; the last step
+    // reaches the target's values exactly.
+    const BandParameters& advance();
+
+    const BandParameters& current() const { return now; }
+    const BandParameters& target() const { return to; }
+
+private:
+    BandParameters from, to, now;
+    int stepsTaken = 0, stepsTotal = 0;
+};

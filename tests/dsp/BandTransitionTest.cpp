@@ -1,0 +1,228 @@
+// Changes in flight in the band chain: glides and crossfades advance with
+// the frames, never with the blocks, and end exactly where a jump would.
+#include "dsp/BandChain.h"
+#include "dsp/PolyphaseHalfBand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double hostRate = 48000.0, rate = 2 * hostRate;
+
+double frequencyValue (double hz) { return std::log (hz / 16.0) / std::log (1375.0); }
+
+BandChain::Targets baseTargets()
+{
+    BandChain::Targets t;
+    const double types[] = { 1.0 / 8, 1.0 / 7, 1.0 / 5, 1.0 / 7, 1.0 / 9 };
+    for (int k = 0; k < BandChain::numBands; ++k)
+    {
+        t[(size_t) k].parameters.freq = 0.15 + 0.17 * k;
+        t[(size_t) k].parameters.gain = 0.3 + 0.1 * k;
+        t[(size_t) k].parameters.width = 0.4 + 0.05 * k;
+        t[(size_t) k].parameters.angle = 0.2 * k;
+        t[(size_t) k].parameters.level = 0.45 + 0.02 * k;
+        t[(size_t) k].parameters.type = types[k];
+    }
+    return t;
+}
+
+// A host's view: the chain, its four samplers, and targets handed over at
+// given host samples.
+struct Engine
+{
+    BandChain chain;
+    PolyphaseHalfBand upLeft, upRight, downLeft, downRight;
+
+    void run (float* left, float* right, int n) { chain.processHostBlock (left, right, n, upLeft, upRight, downLeft, downRight); }
+};
+
+struct Change
+{
+    int at;
+    BandChain::Targets targets;
+};
+
+// Every kind of change, some arriving while others are in flight.
+std::vector<Change> script()
+{
+    std::vector<Change> changes;
+    auto t = baseTargets();
+    t[0].parameters.freq = 0.9;                 // glide
+    t[1].parameters.gain = 0.95;
+    t[2].parameters.angle = 0.8;
+    t[3].parameters.level = 0.3;
+    t[4].parameters.width = 0.95;
+    changes.push_back ({ 1003, t });
+    t[2].bypass = true;                         // crossfades, while the glides run
+    t[4].parameters.type = 1.0 / 2;
+    changes.push_back ({ 1500, t });
+    t[1].solo = true;                           // waits for the crossfade in flight
+    t[0].parameters.freq = 0.1;                 // a glide restarted on its way
+    changes.push_back ({ 2100, t });
+    t[1].solo = false;
+    t[2].bypass = false;                        // band 3 back on
+    changes.push_back ({ 5000, t });
+    return changes;
+}
+
+constexpr int totalSamples = 9000;
+
+struct Output
+{
+    std::vector<float> left, right;
+    double memories[BandChain::numBands][4];
+};
+
+// blockSize 0: a host that varies the size from block to block.
+Output render (BandChain::VectorPath path, int blockSize)
+{
+    Engine e;
+    e.chain.useVectorPath (path);
+    e.chain.jumpToTargets (baseTargets(), rate);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    Output out;
+    for (int i = 0; i < totalSamples; ++i)
+    {
+        out.left.push_back (noise (random));
+        out.right.push_back (noise (random));
+    }
+    const auto changes = script();
+    std::mt19937 sizes (11);
+    size_t next = 0;
+    for (int start = 0; start < totalSamples;)
+    {
+        if (next < changes.size() && changes[next].at == start)
+            e.chain.setTargets (changes[next++].targets, rate);
+        int n = blockSize > 0 ? blockSize : 1 + (int) (sizes() % 300);
+        n = std::min (n, totalSamples - start);
+        if (next < changes.size())
+            n = std::min (n, changes[next].at - start); // the host delivers a change at a block's start
+        e.run (out.left.data() + start, out.right.data() + start, n);
+        start += n;
+    }
+    for (int k = 0; k < BandChain::numBands; ++k)
+    {
+        const auto& f = e.chain.bandFilters[k];
+        const double m[4] = { f.x1, f.x2, f.y1, f.y2 };
+        std::memcpy (out.memories[k], m, sizeof (m));
+    }
+    return out;
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
+{
+    const auto reference = render (BandChain::VectorPath::twoLanes, 1);
+    for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
+    {
+        if (! BandChain::supports (path))
+            continue;
+        for (int blockSize : { 1, 7, 64, 512, 0 })
+        {
+            const auto out = render (path, blockSize);
+            EXPECT_TRUE (sameBits (out.left, reference.left) && sameBits (out.right, reference.right))
+                << BandChain::nameOf (path) << ", block " << (blockSize == 0 ? "varying" : std::to_string (blockSize));
+            EXPECT_EQ (std::memcmp (out.memories, reference.memories, sizeof (out.memories)), 0) << BandChain::nameOf (path);
+        }
+    }
+}
+
+// Once its time is over a change has put in effect exactly what a jump to the
+// same values gives; and targets that do not change start nothing.
+TEST (Transitions, EndExactlyWhereAJumpGoes)
+{
+    for (const auto& change : script())
+    {
+        Engine gliding, jumped;
+        gliding.chain.jumpToTargets (baseTargets(), rate);
+        gliding.chain.setTargets (change.targets, rate);
+        EXPECT_TRUE (gliding.chain.isInTransition());
+        jumped.chain.jumpToTargets (change.targets, rate);
+
+        std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
+        for (int played = 0; played < 3 * BandChain::transitionSeconds * hostRate && gliding.chain.isInTransition(); played += 64)
+            gliding.run (left.data(), right.data(), 64);
+        ASSERT_FALSE (gliding.chain.isInTransition());
+        for (int k = 0; k < BandChain::numBands; ++k)
+        {
+            const auto& a = gliding.chain.bandFilters[k];
+            const auto& b = jumped.chain.bandFilters[k];
+            const double got[] = { a.b0, a.b1, a.b2, a.a1, a.a2, gliding.chain.bandCos[k], gliding.chain.bandSin[k], gliding.chain.bandLevel[k] };
+            const double want[] = { b.b0, b.b1, b.b2, b.a1, b.a2, jumped.chain.bandCos[k], jumped.chain.bandSin[k], jumped.chain.bandLevel[k] };
+            EXPECT_EQ (std::memcmp (got, want, sizeof (got)), 0) << "band " << k + 1 << " after the change at " << change.at;
+            EXPECT_EQ (gliding.chain.bandBypass[k], jumped.chain.bandBypass[k]);
+            EXPECT_EQ (gliding.chain.bandSolo[k], jumped.chain.bandSolo[k]);
+        }
+    }
+
+    Engine again, untouched;
+    again.chain.jumpToTargets (baseTargets(), rate);
+    untouched.chain.jumpToTargets (baseTargets(), rate);
+    again.chain.setTargets (baseTargets(), rate);
+    EXPECT_FALSE (again.chain.isInTransition());
+    std::vector<float> a (512, 0.3f), b (512, 0.3f), c (512, -0.2f), d (512, -0.2f);
+    again.run (a.data(), c.data(), 512);
+    untouched.run (b.data(), d.data(), 512);
+    EXPECT_TRUE (sameBits (a, b) && sameBits (c, d));
+}
+
+// The worst case: a band jumping between 20 Hz at its narrowest (Q 6.5) and
+// 20 kHz, back and forth, gain at +20 dB, with every design, at host rates
+// from 44.1 to 192 kHz. The output stays finite and bounded.
+TEST (Transitions, WorstCaseJumpsStayStable)
+{
+    for (double host : { 44100.0, 48000.0, 192000.0 })
+    {
+        for (int design = 0; design < BandFilter::numDesigns; ++design)
+        {
+            Engine e;
+            BandChain::Targets low;
+            for (auto& t : low)
+                t.bypass = true;
+            low[0].bypass = false;
+            low[0].parameters.freq = frequencyValue (20.0);
+            low[0].parameters.width = 1.0;
+            low[0].parameters.gain = 1.0;
+            low[0].parameters.type = 1.0 / (design + 1.0) + 0.0005;
+            ASSERT_EQ (BandSettings::designIndex (low[0].parameters.type), design);
+            BandChain::Targets high = low;
+            high[0].parameters.freq = frequencyValue (20000.0);
+            e.chain.jumpToTargets (low, 2 * host);
+
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+            std::vector<float> left (64), right (64);
+            double peak = 0.0;
+            bool finite = true;
+            for (int block = 0; block < 2000; ++block)
+            {
+                if (block % 40 == 0) // every 40 blocks of 64, some before the last jump is over
+                    e.chain.setTargets ((block / 40) % 2 == 0 ? high : low, 2 * host);
+                for (int i = 0; i < 64; ++i)
+                    left[(size_t) i] = noise (random), right[(size_t) i] = noise (random);
+                e.run (left.data(), right.data(), 64);
+                for (int i = 0; i < 64; ++i)
+                {
+                    finite = finite && std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]);
+                    peak = std::max ({ peak, (double) std::abs (left[(size_t) i]), (double) std::abs (right[(size_t) i]) });
+                }
+            }
+            EXPECT_TRUE (finite) << "design " << design << " at " << host;
+            // +20 dB on a full-scale input, with headroom for the resonance.
+            EXPECT_LT (peak, 100.0) << "design " << design << " at " << host;
+        }
+    }
+}
+} // namespace
