@@ -118,36 +118,14 @@ public:
     }
 
     //==========================================================================
-    // The host bypass: the processor keeps running (so that nothing restarts
-    // when it ends) and its output is replaced by the input.
-    bool activate (double sampleRate, uint32_t minFrameCount, uint32_t maxFrameCount) noexcept override
-    {
-        for (auto& channel : dryInput)
-            channel.assign (maxFrameCount, 0.0f);
-        return ClapJuceWrapper::activate (sampleRate, minFrameCount, maxFrameCount);
-    }
-
+    // The host bypass: the processor crossfades to its input and back, as it
+    // does for the other formats' bypass, and keeps its bands running so that
+    // nothing restarts when the bypass ends.
     clap_process_status process (const clap_process* process) noexcept override
     {
         takeBypassEvents (process->in_events);
-        const bool bypassNow = bypassed.load();
-        const auto frames = process->frames_count;
-        const bool canCopy = process->audio_inputs_count > 0 && process->audio_outputs_count > 0
-                             && process->audio_inputs[0].data32 != nullptr && process->audio_outputs[0].data32 != nullptr
-                             && frames <= dryInput[0].size();
-        const uint32_t channels = canCopy ? std::min<uint32_t> ({ process->audio_inputs[0].channel_count,
-                                                                   process->audio_outputs[0].channel_count, 2 })
-                                          : 0;
-        if (bypassNow)
-            for (uint32_t ch = 0; ch < channels; ++ch)
-                std::copy (process->audio_inputs[0].data32[ch], process->audio_inputs[0].data32[ch] + frames, dryInput[ch].data());
-
-        const auto status = ClapJuceWrapper::process (process);
-
-        if (bypassNow)
-            for (uint32_t ch = 0; ch < channels; ++ch)
-                std::copy (dryInput[ch].data(), dryInput[ch].data() + frames, process->audio_outputs[0].data32[ch]);
-        return status;
+        trelvane.setBypassedByHost (bypassed.load());
+        return ClapJuceWrapper::process (process);
     }
 
     void paramsFlush (const clap_input_events* in, const clap_output_events* out) noexcept override
@@ -260,7 +238,6 @@ private:
     TrelvaneAudioProcessor& trelvane;
     std::array<clap_id, numParameters> clapIds {};
     std::atomic<bool> bypassed { false };
-    std::array<std::vector<float>, 2> dryInput;
 };
 
 //==============================================================================

@@ -111,7 +111,7 @@ void TrelvaneAudioProcessor::releaseResources() {}
 
 void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    process (buffer, false);
+    process (buffer, bypassedByHost.load (std::memory_order_relaxed));
 }
 
 void TrelvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -43,6 +43,10 @@ public:
     // bypass ends.
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
+    // The same bypass for a wrapper that has its own bypass switch and calls
+    // processBlock whatever its state (the CLAP entry): processBlock then
+    // fades as processBlockBypassed does. Any thread; taken at the next block.
+    void setBypassedByHost (bool bypassed) noexcept { bypassedByHost.store (bypassed, std::memory_order_relaxed); }
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -154,6 +158,7 @@ private:
 
     std::atomic<float> oversampledRate { 88200.0f };
     std::atomic<bool> settleAtNextBlock { true };
+    std::atomic<bool> bypassedByHost { false };
     std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
 
     // Written by the audio thread only, as a sequence lock per band: odd

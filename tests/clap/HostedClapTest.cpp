@@ -928,7 +928,8 @@ TEST_F (HostedClap, TheTenProgramsAreListedAndLoadedAsPresets)
 }
 
 //==============================================================================
-// The host's bypass: stepped, off by default; on, the input passes unchanged.
+// The host's bypass: stepped, off by default; on, the input passes unchanged
+// once the fade is over.
 TEST_F (HostedClap, TheHostBypassPassesTheInputThroughAndIsNotPartOfTheSavedBlock)
 {
     ClapInstance instance;
@@ -952,9 +953,22 @@ TEST_F (HostedClap, TheHostBypassPassesTheInputThroughAndIsNotPartOfTheSavedBloc
     runHosted (instance, varied, signal);
     const auto before = instance.save();
 
+    // Switched on, the output fades to the input over 20 ms (960 samples at
+    // 48 kHz), as in the other formats, and is the input from then on.
     juce::AudioBuffer<float> out (signal);
     instance.process (out.getWritePointer (0), out.getWritePointer (1), out.getNumSamples(), { instance.event (*bypass, 1.0) });
     EXPECT_EQ (instance.value (*bypass), 1.0);
+    EXPECT_GT (countDifferences (out, signal), 0) << "the switch fades rather than jumps";
+    const int fade = 960;
+    juce::AudioBuffer<float> tail (2, signal.getNumSamples() - fade), tailIn (2, signal.getNumSamples() - fade);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        tail.copyFrom (ch, 0, out, ch, fade, tail.getNumSamples());
+        tailIn.copyFrom (ch, 0, signal, ch, fade, tail.getNumSamples());
+    }
+    EXPECT_EQ (countDifferences (tail, tailIn), 0);
+    out.makeCopyOf (signal);
+    instance.process (out.getWritePointer (0), out.getWritePointer (1), out.getNumSamples(), {});
     EXPECT_EQ (countDifferences (out, signal), 0);
     EXPECT_EQ (instance.save(), before);
 
