@@ -41,6 +41,15 @@ juce::String RenderOptions::limitNote (const juce::String& id, const juce::Strin
     return PrintableText::of (id + "=" + valueText.trim()) + " is outside 0 to 1; using " + juce::String ((float) limited);
 }
 
+juce::String RenderOptions::absolutePathOf (const juce::String& argument)
+{
+    if (argument.startsWithChar ('/'))
+        return argument;
+    // getcwd() gives the folder without links, "." or "..".
+    const auto folder = juce::File::getCurrentWorkingDirectory().getFullPathName();
+    return folder.endsWithChar ('/') ? folder + argument : folder + "/" + argument;
+}
+
 bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,
                                    juce::String& error)
 {
@@ -135,11 +144,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         }
         else if (argument == "--state")
         {
-            options.stateToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
+            options.stateToLoad = absolutePathOf (arguments[++i]);
         }
         else if (argument == "--save-state")
         {
-            options.stateToSave = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
+            options.stateToSave = absolutePathOf (arguments[++i]);
         }
         else if (argument.startsWith ("--"))
         {
@@ -159,7 +168,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         return std::nullopt;
     }
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    options.input = absolutePathOf (positional[0]);
+    options.output = absolutePathOf (positional[1]);
     return options;
 }
