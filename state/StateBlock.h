@@ -53,7 +53,8 @@ namespace StateBlock
     // not exactly ten each with all forty values (so that a damaged program
     // never half replaces the ten).
     // Unknown attributes and other child elements are skipped. Values outside
-    // 0 to 1 come back limited to 0 or 1, as a host hands values over; names
+    // 0 to 1 come back limited to 0 or 1, as a host hands values over, and
+    // are listed in `limited`, those of the programs with their number; names
     // longer than ProgramBank::maximumNameLength come back cut to it.
     std::optional<Contents> read (const void* data, int sizeInBytes);
 }

@@ -32,8 +32,10 @@ juce::String RenderOptions::usage()
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
            "exits non-zero and leaves no output file; an input holding less audio than\n"
            "its header claims is refused, not padded with silence. A file to write (OUT,\n"
-           "--save-state) that exists must be a plain file or a link to one (written\n"
-           "through), and may not be a file read (IN, --state) or the other file written.\n";
+           "--save-state) that exists must be a plain file without other hard links, or\n"
+           "a link to one (written through), and may not be a file read (IN, --state) or\n"
+           "the other file written. Paths are read as the system reads them: \"lnk/..\"\n"
+           "goes up from where the link leads.\n";
 }
 
 juce::String RenderOptions::limitNote (const juce::String& id, const juce::String& valueText, double limited)
