@@ -701,6 +701,8 @@ TEST_F (RenderTool, InputThatIsNotAFileIsNamedForWhatItIs)
         expectRefusal (render (folder, c.arguments, 60, c.prefix), c.mentions);
         EXPECT_FALSE (file ("out.wav").exists());
     }
+    // The framework's recursive delete leaves a socket, and with it the folder.
+    EXPECT_EQ (::unlink (socketPath.c_str()), 0);
 }
 
 // File names on Linux are bytes; one that is not UTF-8 (Latin-1, say) cannot
