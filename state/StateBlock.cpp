@@ -101,7 +101,9 @@ void write (const ProgramBank::Contents& contents, juce::MemoryBlock& destinatio
 namespace
 {
 // One program element: all forty values must be there and be numbers.
-std::optional<ProgramBank::StoredProgram> readProgram (const juce::XmlElement& element)
+// Values outside 0 to 1 are limited and added to `limited`.
+std::optional<ProgramBank::StoredProgram> readProgram (const juce::XmlElement& element, int programNumber,
+                                                       std::vector<Contents::LimitedValue>& limited)
 {
     ProgramBank::StoredProgram program;
     program.name = element.getStringAttribute (nameAttribute).substring (0, ProgramBank::maximumNameLength);
@@ -112,10 +114,13 @@ std::optional<ProgramBank::StoredProgram> readProgram (const juce::XmlElement& e
         const int index = ParameterStore::indexOf (element.getAttributeName (a));
         if (index < 0)
             continue;
-        const auto value = StrictNumber::parseFinite (element.getAttributeValue (a));
+        const auto valueText = element.getAttributeValue (a);
+        const auto value = StrictNumber::parseFinite (valueText);
         if (! value)
             return std::nullopt;
         program.values[(size_t) index] = juce::jlimit (0.0, 1.0, *value);
+        if (program.values[(size_t) index] != *value)
+            limited.push_back ({ index, valueText, program.values[(size_t) index], programNumber });
         found[(size_t) index] = true;
     }
     for (bool f : found)
@@ -126,7 +131,8 @@ std::optional<ProgramBank::StoredProgram> readProgram (const juce::XmlElement& e
 
 // The ten program elements, in order; none at all in a block from before
 // they were saved. Anything between is damage, and refuses the block.
-std::optional<std::optional<ProgramBank::StoredPrograms>> readPrograms (const juce::XmlElement& xml)
+std::optional<std::optional<ProgramBank::StoredPrograms>> readPrograms (const juce::XmlElement& xml,
+                                                                        std::vector<Contents::LimitedValue>& limited)
 {
     ProgramBank::StoredPrograms programs;
     int count = 0;
@@ -134,7 +140,7 @@ std::optional<std::optional<ProgramBank::StoredPrograms>> readPrograms (const ju
     {
         if (count == ProgramBank::numPrograms)
             return std::nullopt;
-        auto program = readProgram (*child);
+        auto program = readProgram (*child, count, limited);
         if (! program)
             return std::nullopt;
         programs[(size_t) count++] = std::move (*program);
@@ -196,10 +202,10 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
         const auto limited = juce::jlimit (0.0, 1.0, *value);
         contents.values.emplace_back (index, limited);
         if (limited != *value)
-            contents.limited.push_back ({ index, valueText, limited });
+            contents.limited.push_back ({ index, valueText, limited, std::nullopt });
     }
 
-    auto programs = readPrograms (*xml);
+    auto programs = readPrograms (*xml, contents.limited);
     if (! programs)
         return std::nullopt;
     contents.programs = std::move (*programs);

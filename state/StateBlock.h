@@ -24,13 +24,15 @@ namespace StateBlock
         std::optional<int> currentProgram;
         // Known parameters in attribute order: (index, value).
         std::vector<std::pair<int, double>> values;
-        // The values among them that were outside 0 to 1, as the block
-        // wrote them and as limited, for a caller that tells the user.
+        // The values outside 0 to 1, as the block wrote them and as
+        // limited, for a caller that tells the user: those of the element
+        // itself (the values in effect) and those of the ten programs.
         struct LimitedValue
         {
             int index;
             juce::String text;
             double used;
+            std::optional<int> program; // nothing for the values in effect
         };
         std::vector<LimitedValue> limited;
 
@@ -51,7 +53,8 @@ namespace StateBlock
     // not exactly ten each with all forty values (so that a damaged program
     // never half replaces the ten).
     // Unknown attributes and other child elements are skipped. Values outside
-    // 0 to 1 come back limited to 0 or 1, as a host hands values over; names
+    // 0 to 1 come back limited to 0 or 1, as a host hands values over, and
+    // are listed in `limited`, those of the programs with their number; names
     // longer than ProgramBank::maximumNameLength come back cut to it.
     std::optional<Contents> read (const void* data, int sizeInBytes);
 }

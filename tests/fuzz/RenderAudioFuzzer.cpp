@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     RenderOptions options;
-    options.input = input;
-    options.output = root.getChildFile ("out.wav");
-    options.stateToSave = root.getChildFile ("out.state");
+    options.input = input.getFullPathName();
+    options.output = root.getChildFile ("out.wav").getFullPathName();
+    options.stateToSave = root.getChildFile ("out.state").getFullPathName();
     // Block sizes from the size of the input: odd, tiny and large ones too.
     static const int blockSizes[] = { 512, 1, 7, 64, 4096 };
     options.blockSize = blockSizes[size % 5];

@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     "parameter %d set to %g", index, (double) value);
     for (const auto& note : options->notes)
         FUZZ_CHECK (! note.containsAnyOf ("\r\n"), "a note of more than one line: \"%s\"", note.toRawUTF8());
-    FUZZ_CHECK (options->input != juce::File() && options->output != juce::File(), "no input or output file");
+    FUZZ_CHECK (options->input.startsWithChar ('/') && options->output.startsWithChar ('/'), "an input or output path that is not absolute");
     return 0;
 }

@@ -1,4 +1,6 @@
 #include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterStore.h"
+#include "state/StateBlock.h"
 #include "support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -610,6 +613,38 @@ TEST (SavedState, DamagedProgramsRefuseTheWholeBlock)
     EXPECT_EQ (p.getCurrentProgram(), 3);
     EXPECT_EQ (p.getProgramName (9), "Saved 9");
     EXPECT_EQ (textOf (stateOf (p)), goodText);
+}
+
+// Values outside 0 to 1 are listed for a caller that tells the user, in the
+// element itself and in each program, with the program they are in. Before,
+// those of the programs were limited without a word.
+TEST (SavedState, LimitedValuesAreListedWithTheirProgram)
+{
+    TrelvaneAudioProcessor source;
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("level2", "40");
+    xml->getChildElement (0)->setAttribute ("gain1", "-3");
+    xml->getChildElement (9)->setAttribute ("width5", "1.5");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    const auto contents = StateBlock::read (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (contents);
+    ASSERT_EQ (contents->limited.size(), 3u);
+    struct Expected { const char* id; const char* text; double used; std::optional<int> program; };
+    const Expected expected[] = { { "level2", "40", 1.0, std::nullopt }, { "gain1", "-3", 0.0, 0 }, { "width5", "1.5", 1.0, 9 } };
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        const auto& found = contents->limited[i];
+        EXPECT_EQ (ParameterStore::getName (found.index).toString(), expected[i].id);
+        EXPECT_EQ (found.text, expected[i].text);
+        EXPECT_EQ (found.used, expected[i].used);
+        EXPECT_EQ (found.program, expected[i].program) << expected[i].id;
+    }
+    EXPECT_EQ ((*contents->programs)[9].values[(size_t) ParameterStore::indexOf ("width5")], 1.0);
 }
 
 // Ten names of the greatest length, in characters the block must escape or

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,13 +43,15 @@ std::string quoted (const juce::String& argument)
 }
 
 // Runs a tool with the given arguments; the working folder is `folder`. With
-// a time limit, a tool still running then is killed (a non-zero exit).
+// a time limit, a tool still running then is killed (a non-zero exit). A
+// prefix is shell text put before the tool: "cat in.wav |", "setpriv ...".
 ToolResult runTool (const juce::File& tool, const juce::File& folder, const juce::StringArray& arguments,
-                    int timeLimitSeconds = 0)
+                    int timeLimitSeconds = 0, const std::string& prefix = {})
 {
     const auto outFile = folder.getParentDirectory().getChildFile (folder.getFileName() + ".stdout");
     const auto errFile = folder.getParentDirectory().getChildFile (folder.getFileName() + ".stderr");
     std::string command = "cd " + quoted (folder.getFullPathName()) + " && "
+                        + prefix + (prefix.empty() ? "" : " ")
                         + (timeLimitSeconds > 0 ? "timeout -s KILL " + std::to_string (timeLimitSeconds) + " " : std::string())
                         + quoted (tool.getFullPathName());
     for (const auto& a : arguments)
@@ -64,9 +68,10 @@ ToolResult runTool (const juce::File& tool, const juce::File& folder, const juce
     return result;
 }
 
-ToolResult render (const juce::File& folder, const juce::StringArray& arguments, int timeLimitSeconds = 0)
+ToolResult render (const juce::File& folder, const juce::StringArray& arguments, int timeLimitSeconds = 0,
+                   const std::string& prefix = {})
 {
-    return runTool (renderTool, folder, arguments, timeLimitSeconds);
+    return runTool (renderTool, folder, arguments, timeLimitSeconds, prefix);
 }
 
 struct Audio
@@ -471,6 +476,33 @@ TEST_F (RenderTool, ValuesOutsideTheRangeAreLimitedBothWays)
             ASSERT_TRUE (std::isfinite (wild.getSample (ch, i)));
 }
 
+// A value outside 0 to 1 inside one of the ten saved programs gets the same
+// note as a value in effect, naming the program and the file; before, it
+// was limited silently.
+TEST_F (RenderTool, ValuesOutsideTheRangeInASavedProgramAreNoted)
+{
+    makeInput ("in.wav", 48000, 2000);
+    TrelvaneAudioProcessor source;
+    source.changeProgramName (3, "Bright");
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 10);
+    xml->getChildElement (3)->setAttribute ("gain1", "2");
+    xml->getChildElement (5)->setAttribute ("width2", "-0.5");
+    juce::MemoryBlock wild;
+    juce::AudioProcessor::copyXmlToBinary (*xml, wild);
+    ASSERT_TRUE (file ("wild.state").replaceWithData (wild.getData(), wild.getSize()));
+
+    const auto result = render (folder, { "in.wav", "out.wav", "--state", "wild.state" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto where = " of " + file ("wild.state").getFullPathName() + ")";
+    EXPECT_TRUE (result.err.contains ("note: gain1=2 is outside 0 to 1; using 1 (in program 3 \"Bright\"" + where)) << result.err;
+    EXPECT_TRUE (result.err.contains ("note: width2=-0.5 is outside 0 to 1; using 0 (in program 5")) << result.err;
+    EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 2) << "one note a value: " << result.err;
+}
+
 // A state saved, restored and saved again is the same block, and repeated
 // --set of one id keeps the last value.
 TEST_F (RenderTool, SavedStateRoundTrips)
@@ -629,6 +661,49 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "LineBreakInAMissingInput", { "no\nthing.wav", "out.wav" }, "no\\nthing.wav" },
         BadInput { "EscapeSequenceInAnId", { "in.wav", "out.wav", "--set", "\x1b[2Jfreq2=0.3" }, "\\x1b[2Jfreq2" }),
     [] (const testing::TestParamInfo<BadInput>& param) { return std::string (param.param.name); });
+
+// An input (or a state to read) that is not a file is named for what it is.
+// Before, a pipe given as /dev/stdin was "input is , not an audio file": its
+// link names no file, and the kind was left empty.
+TEST_F (RenderTool, InputThatIsNotAFileIsNamedForWhatItIs)
+{
+    makeInput ("in.wav", 48000, 2000);
+    ASSERT_EQ (::mkfifo (file ("fifo.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    const int listening = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (listening, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = file ("socket.wav").getFullPathName().toStdString();
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (::bind (listening, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ::close (listening);
+
+    struct Case
+    {
+        const char* prefix;
+        juce::StringArray arguments;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { "cat in.wav |", { "/dev/stdin", "out.wav" }, "input is a pipe" },
+        { "cat in.wav |", { "in.wav", "out.wav", "--state", "/dev/stdin" }, "--state file is a pipe" },
+        { "", { "fifo.wav", "out.wav" }, "input is a pipe (FIFO)" },
+        { "", { "socket.wav", "out.wav" }, "input is a socket" },
+        { "", { "/dev/null", "out.wav" }, "input is a character device" },
+        { "", { "gone.wav", "out.wav" }, "input file not found" },
+        { "", { "gone/in.wav", "out.wav" }, "input file not found" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        // A tool that opened the FIFO to read would wait for a writer for ever.
+        expectRefusal (render (folder, c.arguments, 60, c.prefix), c.mentions);
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+    // The framework's recursive delete leaves a socket, and with it the folder.
+    EXPECT_EQ (::unlink (socketPath.c_str()), 0);
+}
 
 // File names on Linux are bytes; one that is not UTF-8 (Latin-1, say) cannot
 // be held by the framework's strings, which then wrote past their ends.
@@ -966,11 +1041,17 @@ TEST_P (RenderRefusesAliases, TouchingNothing)
     ASSERT_EQ (::symlink ("new.wav", file ("link-to-new.wav").getFullPathName().toRawUTF8()), 0) << "a link to nothing yet";
     ASSERT_EQ (::symlink (".", file ("here").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard-in.wav").getFullPathName().toRawUTF8()), 0);
+    // "lnk/../take.wav" is real/take.wav to the system, which goes up from
+    // where the link leads; by the text it is the unrelated ./take.wav.
+    ASSERT_TRUE (file ("real/sub").createDirectory());
+    ASSERT_TRUE (file ("in.wav").copyFileTo (file ("real/take.wav")));
+    ASSERT_EQ (::symlink ("real/sub", file ("lnk").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (file ("take.wav").replaceWithText ("notes"));
 
     const auto before = snapshotOf (folder);
     juce::StringArray arguments;
-    for (auto* a : GetParam().arguments)
-        arguments.add (a);
+    for (const juce::String a : GetParam().arguments)
+        arguments.add (a.startsWith ("@/") ? folder.getFullPathName() + a.substring (1) : a); // "@": the folder
     const auto result = render (folder, arguments);
 
     expectRefusal (result, "same file");
@@ -992,7 +1073,11 @@ INSTANTIATE_TEST_SUITE_P (
         AliasCase { "SaveStateIsTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "here/new.wav" } },
         AliasCase { "SaveStateIsALinkToTheOutputNotThereYet", { "in.wav", "new.wav", "--save-state", "link-to-new.wav" } },
         AliasCase { "OutputIsTheStateFile", { "in.wav", "good.state", "--state", "good.state" } },
-        AliasCase { "OutputIsALinkToTheStateFile", { "in.wav", "link-to-state", "--state", "good.state" } }),
+        AliasCase { "OutputIsALinkToTheStateFile", { "in.wav", "link-to-state", "--state", "good.state" } },
+        AliasCase { "OutputIsTheInputUpFromALinkedFolder", { "real/take.wav", "lnk/../take.wav" } },
+        AliasCase { "AbsoluteOutputIsTheInputUpFromALinkedFolder", { "real/take.wav", "@/lnk/../take.wav" } },
+        AliasCase { "InputUpFromALinkedFolderIsTheOutput", { "lnk/../take.wav", "@/real/take.wav" } },
+        AliasCase { "SaveStateIsTheInputUpFromALinkedFolder", { "real/take.wav", "earlier.wav", "--save-state", "lnk/../take.wav" } }),
     [] (const testing::TestParamInfo<AliasCase>& param) { return std::string (param.param.name); });
 
 // Reading a state and saving the changed settings over the same file is an
@@ -1164,6 +1249,40 @@ INSTANTIATE_TEST_SUITE_P (
                           EXPECT_NE (xmlOfState (f.getChildFile ("s.state")), nullptr);
                           EXPECT_EQ (modeOf (f.getChildFile ("s.state")) & 07777, 0640u);
                       } },
+        // Written, and the state read, where the system finds them: up from
+        // where the link leads. Before, "lnk/.." was taken out by the text,
+        // and the files at the top were written and read instead.
+        OutputPlace { "UpFromALinkedFolder",
+                      [] (const juce::File& f)
+                      {
+                          juce::MemoryBlock state;
+                          TrelvaneAudioProcessor().getStateInformation (state);
+                          return f.getChildFile ("real/sub").createDirectory() && makeLink (f, "lnk", "real/sub")
+                              && f.getChildFile ("real/saved.state").replaceWithData (state.getData(), state.getSize())
+                              && f.getChildFile ("saved.state").replaceWithText ("not a state");
+                      },
+                      { "lnk/../out.wav", "--state", "lnk/../saved.state", "--save-state", "lnk/../new.state" }, nullptr,
+                      [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
+                      {
+                          expectAudioIn (f.getChildFile ("real/out.wav"), audio);
+                          EXPECT_NE (xmlOfState (f.getChildFile ("real/new.state")), nullptr);
+                          EXPECT_FALSE (f.getChildFile ("out.wav").exists());
+                          EXPECT_FALSE (f.getChildFile ("new.state").exists());
+                      } },
+        // Replacing a file by rename gives the name a new file; its other
+        // names would keep the old content, so such a file is refused.
+        OutputPlace { "FileWithAHardLink",
+                      [] (const juce::File& f)
+                      { return makeFile (f, "out.wav", 0644)
+                            && ::link (f.getChildFile ("out.wav").getFullPathName().toRawUTF8(),
+                                       f.getChildFile ("other-name.wav").getFullPathName().toRawUTF8()) == 0; },
+                      { "out.wav" }, "hard link", {} },
+        OutputPlace { "StateFileWithAHardLink",
+                      [] (const juce::File& f)
+                      { return makeFile (f, "s.state", 0644)
+                            && ::link (f.getChildFile ("s.state").getFullPathName().toRawUTF8(),
+                                       f.getChildFile ("backup.state").getFullPathName().toRawUTF8()) == 0; },
+                      { "out.wav", "--save-state", "s.state" }, "hard link", {} },
         OutputPlace { "NameOf250Bytes", [] (const juce::File&) { return true; },
                       { longName.c_str(), "--save-state", longestStateName.c_str() }, nullptr,
                       [] (const juce::File& f, const juce::AudioBuffer<float>& audio)
@@ -1172,6 +1291,106 @@ INSTANTIATE_TEST_SUITE_P (
                           EXPECT_NE (xmlOfState (f.getChildFile (longestStateName)), nullptr);
                       } }),
     [] (const testing::TestParamInfo<OutputPlace>& param) { return std::string (param.param.name); });
+
+//==============================================================================
+// Permissions as a user meets them: the superuser may write any file, so run
+// as root the tool runs as "nobody", in a scratch folder given to that user.
+class RenderUnprivileged : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (::geteuid() == 0)
+        {
+            if (! juce::File ("/usr/bin/setpriv").existsAsFile())
+                GTEST_SKIP() << "run as root, this needs setpriv to run the tool as another user";
+            prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+            user = 65534;
+            group = 65534;
+        }
+        giveToUser (folder);
+    }
+
+    void giveToUser (const juce::File& f) const
+    {
+        EXPECT_EQ (::chown (f.getFullPathName().toRawUTF8(), user, group), 0) << f.getFullPathName();
+    }
+
+    ToolResult renderAsUser (const juce::StringArray& arguments) const { return render (folder, arguments, 60, prefix); }
+
+    std::string prefix;
+    uid_t user = ::geteuid();
+    gid_t group = ::getegid();
+};
+
+// A read-only file is replaced, as an editor replaces it, and stays
+// read-only. Before, its mode was given to the temporary file before the
+// audio was written into it, and writing failed ("cannot write output file",
+// with no reason).
+TEST_F (RenderUnprivileged, ReadOnlyFilesAreReplacedAndStayReadOnly)
+{
+    const auto input = makeInput ("in.wav", 48000, 3000);
+    for (const char* name : { "out.wav", "s.state" })
+    {
+        ASSERT_TRUE (makeFile (folder, name, 0444));
+        giveToUser (file (name));
+    }
+
+    const auto result = renderAsUser ({ "in.wav", "out.wav", "--save-state", "s.state" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    expectAudioIn (file ("out.wav"), processDirectly (input, 48000, 512));
+    EXPECT_NE (xmlOfState (file ("s.state")), nullptr);
+    EXPECT_EQ (modeOf (file ("out.wav")) & 07777, 0444u);
+    EXPECT_EQ (modeOf (file ("s.state")) & 07777, 0444u);
+    EXPECT_EQ (folderListing(), juce::StringArray ({ "in.wav", "out.wav", "s.state" }));
+}
+
+// A file that cannot be written is refused with the system's reason, and
+// with the folder when that is what the user may not write.
+TEST_F (RenderUnprivileged, WriteFailuresSayWhy)
+{
+    makeInput ("in.wav", 48000, 2000);
+    ASSERT_TRUE (file ("locked").createDirectory());
+    giveToUser (file ("locked"));
+    ASSERT_EQ (::chmod (file ("locked").getFullPathName().toRawUTF8(), 0555), 0);
+
+    for (const auto& arguments : { juce::StringArray { "in.wav", "locked/out.wav" },
+                                   juce::StringArray { "in.wav", "out.wav", "--save-state", "locked/s.state" } })
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto result = renderAsUser (arguments);
+        expectRefusal (result, "Permission denied");
+        EXPECT_TRUE (result.err.contains ("the folder " + file ("locked").getFullPathName() + " is not writable")) << result.err;
+        EXPECT_EQ (folderListing(), juce::StringArray ({ "in.wav", "locked" }));
+    }
+}
+
+// The audio and the state are both written in full before either replaces
+// its file, and the two renames follow back to back. When the second still
+// fails (here: a state file of another user in a folder where only owners
+// may replace files, as in /tmp), the message says which file was replaced
+// and which was not. Before, it said only "cannot write state file", with
+// the output already replaced.
+TEST_F (RenderUnprivileged, ASecondReplacementThatFailsIsReportedExactly)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user: run as root";
+    const auto input = makeInput ("in.wav", 48000, 3000);
+    ASSERT_EQ (::chown (folder.getFullPathName().toRawUTF8(), 0, 0), 0);
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 01777), 0);
+    ASSERT_TRUE (makeFile (folder, "s.state", 0666)); // root's, writable by all
+
+    const auto result = renderAsUser ({ "in.wav", "out.wav", "--save-state", "s.state" });
+    expectRefusal (result, "the output file " + file ("out.wav").getFullPathName() + " was written, but the state file "
+                               + file ("s.state").getFullPathName() + " could not be replaced: Operation not permitted");
+    EXPECT_TRUE (result.err.contains ("the state file is as it was")) << result.err;
+    expectAudioIn (file ("out.wav"), processDirectly (input, 48000, 512));
+    EXPECT_EQ (file ("s.state").loadFileAsString(), "an earlier version");
+    EXPECT_EQ (folderListing(), juce::StringArray ({ "in.wav", "out.wav", "s.state" }));
+}
 
 //==============================================================================
 // The tool as a process of its own, to send signals to. Its standard error
@@ -1279,9 +1498,11 @@ protected:
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000, 2, 16, {}, 0));
         ASSERT_NE (writer, nullptr);
         stream.release();
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < seconds; ++i)
             ASSERT_TRUE (writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples()));
     }
+
+    int seconds = 120; // of audio in long.wav
 
     std::unique_ptr<RunningTool> startRender (std::vector<std::string> commandPrefix = {})
     {
@@ -1372,6 +1593,65 @@ TEST_F (LongRender, IgnoredHangUpStaysIgnored)
     expectKilledBy (*tool, SIGTERM);
     EXPECT_EQ (folderListing().joinIntoString (" "), juce::String ("long.wav"));
 }
+
+// The files to write are resolved again when the render is done, just before
+// they are replaced: a render may take minutes. If meanwhile a link was made
+// or retargeted, another file put in the place of one, or a file to write
+// became one read, nothing is written and the temporary files go. Before,
+// the files found at the start were replaced whatever the paths had come to
+// lead to.
+struct ChangeDuringRender
+{
+    const char* name;
+    std::function<bool (const juce::File& folder)> atStart, meanwhile;
+    const char* mentions;
+};
+
+void PrintTo (const ChangeDuringRender& c, std::ostream* os) { *os << c.name; }
+
+class RenderChangedMeanwhile : public LongRender, public testing::WithParamInterface<ChangeDuringRender>
+{
+protected:
+    RenderChangedMeanwhile() { seconds = 20; }
+};
+
+TEST_P (RenderChangedMeanwhile, WritesNothing)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (c.atStart (folder));
+    const auto tool = startRender();
+    ASSERT_TRUE (tool->hasStarted());
+    ASSERT_TRUE (waitUntilRendering (*tool)) << tool->errors();
+    ASSERT_TRUE (c.meanwhile (folder));
+    auto expected = snapshotOf (folder);
+    for (auto entry = expected.begin(); entry != expected.end();)
+        entry = entry->first.startsWith (".trelvane-") ? expected.erase (entry) : std::next (entry);
+
+    const auto status = tool->waitForExit (120000);
+    ASSERT_TRUE (status) << "still running after two minutes";
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 1) << describeWaitStatus (*status);
+    EXPECT_TRUE (tool->errors().contains (c.mentions)) << tool->errors();
+    expectSameEntries (expected, snapshotOf (folder));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderChangedMeanwhile,
+    testing::Values (
+        ChangeDuringRender { "LinkMadeAtTheOutput", [] (const juce::File&) { return true; },
+                             [] (const juce::File& f) { return makeLink (f, "out.wav", "elsewhere.wav"); },
+                             "the output file changed during the render" },
+        ChangeDuringRender { "OutputLinkRetargeted",
+                             [] (const juce::File& f)
+                             { return makeFile (f, "a.wav", 0644) && makeFile (f, "b.wav", 0644) && makeLink (f, "out.wav", "a.wav"); },
+                             [] (const juce::File& f) { return f.getChildFile ("out.wav").deleteFile() && makeLink (f, "out.wav", "b.wav"); },
+                             "the output file changed during the render" },
+        ChangeDuringRender { "AnotherFilePutAtTheOutput", [] (const juce::File& f) { return makeFile (f, "out.wav", 0644); },
+                             [] (const juce::File& f)
+                             { return makeFile (f, "newer.wav", 0644) && f.getChildFile ("newer.wav").moveFileTo (f.getChildFile ("out.wav")); },
+                             "the output file changed during the render" },
+        ChangeDuringRender { "StateFileMadeALinkToTheInput", [] (const juce::File&) { return true; },
+                             [] (const juce::File& f) { return makeLink (f, "out.state", "long.wav"); }, "are the same file" }),
+    [] (const testing::TestParamInfo<ChangeDuringRender>& param) { return std::string (param.param.name); });
 
 //==============================================================================
 TEST_F (RenderTool, HelpShowsUsageAndTheOrderOfSettings)

@@ -1,5 +1,7 @@
 #include "PendingFile.h"
 
+#include "PrintableText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -86,50 +88,79 @@ juce::String temporaryName()
 } // namespace
 
 PendingFile::PendingFile (const ResolvedPath& finalFile)
-    : destination (finalFile.file())
+    : destination (finalFile.file()), kept (finalFile.existingStatus())
 {
-    const auto& existing = finalFile.existingStatus();
     for (int attempt = 0; attempt < 3 && ! created; ++attempt)
     {
         temporary = destination.getSiblingFile (temporaryName());
         // Claimed before the file exists, so that a signal in between still removes it.
         slot = claimSlot (temporary);
 
-        const int descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0)
         {
-            const bool taken = errno == EEXIST;
+            const int errorNumber = errno;
             releaseSlot (std::exchange (slot, -1)); // someone else's file, or none: not ours to remove
-            if (taken)
+            if (errorNumber == EEXIST)
                 continue;
+            fail (errorNumber);
+            const auto folder = destination.getParentDirectory().getFullPathName();
+            if ((errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS)
+                && ::access (folder.toRawUTF8(), W_OK) != 0)
+                lastProblem << " (the folder " << PrintableText::of (folder) << " is not writable)";
             break;
         }
         created = true;
-
-        if (existing)
-        {
-            // Owner first: changing it clears the set-user-id and set-group-id
-            // bits. Only the superuser may give a file away, so a failure
-            // here just leaves the file ours.
-            if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
-                juce::ignoreUnused (::fchown (descriptor, existing->st_uid, existing->st_gid));
-            ::fchmod (descriptor, existing->st_mode & 07777);
-        }
-        ::close (descriptor);
     }
 }
 
 PendingFile::~PendingFile()
 {
+    if (descriptor >= 0)
+        ::close (descriptor);
     if (created && ! committed)
         temporary.deleteFile();
     releaseSlot (slot);
+}
+
+void PendingFile::fail (int errorNumber)
+{
+    lastProblem = std::strerror (errorNumber);
+}
+
+bool PendingFile::finish()
+{
+    if (! created)
+        return false;
+    if (::fsync (descriptor) != 0)
+    {
+        fail (errno);
+        return false;
+    }
+    if (kept)
+    {
+        // Only now that the content is written: a mode without write
+        // permission, given before, made writing the content fail. Owner
+        // first: changing it clears the set-user-id and set-group-id bits.
+        // Only the superuser may give a file away, so a failure there just
+        // leaves the file ours.
+        if (kept->st_uid != ::geteuid() || kept->st_gid != ::getegid())
+            juce::ignoreUnused (::fchown (descriptor, kept->st_uid, kept->st_gid));
+        if (::fchmod (descriptor, kept->st_mode & 07777) != 0)
+        {
+            fail (errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PendingFile::commit()
 {
     // rename() replaces a file in one step and refuses to replace a folder.
     committed = created && std::rename (temporary.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0;
+    if (created && ! committed)
+        fail (errno);
 
     // Only now: a signal before the rename must still remove the file, one
     // after it finds nothing left to remove.

@@ -9,10 +9,11 @@
 //
 // The destination is the file a path resolves to, so a symbolic link stays a
 // link and its target gets the new content. A file that was there keeps its
-// permissions (and, where the system allows, its owner and group); a new one
-// gets 0666 less the umask, as any program's new file does. The temporary
-// file has a short name of fixed length, so any destination name the system
-// allows works.
+// permissions (and, where the system allows, its owner and group), given to
+// the temporary file only once it is written: a read-only file stays read-only
+// and is still replaced, as by an editor. A new one gets 0666 less the umask,
+// as any program's new file does. The temporary file has a short name of
+// fixed length, so any destination name the system allows works.
 class PendingFile
 {
 public:
@@ -20,12 +21,22 @@ public:
     ~PendingFile();
 
     // False if the temporary file could not be created (a missing or
-    // unwritable folder).
+    // unwritable folder); problem() says why.
     bool wasCreated() const { return created; }
 
     const juce::File& file() const { return temporary; }
 
+    // Once the content is written: makes it durable (fsync) and gives the
+    // file the kept permissions and owner. False on a failure, which
+    // problem() describes.
+    bool finish();
+
+    // Moves the finished file onto the destination in one step.
     bool commit();
+
+    // Why the last step failed: the system's reason, and for a file that
+    // could not be created in a folder the user may not write, that folder.
+    const juce::String& problem() const { return lastProblem; }
 
     // Installs handlers for SIGHUP, SIGINT, SIGPIPE and SIGTERM that delete
     // every uncommitted pending file and then let the signal end the process
@@ -34,8 +45,12 @@ public:
     static void removeOnTerminationSignals();
 
 private:
+    void fail (int errorNumber);
+
     juce::File destination, temporary;
-    int slot = -1;
+    std::optional<struct stat> kept; // the destination's status when it was there
+    juce::String lastProblem;
+    int descriptor = -1, slot = -1;
     bool created = false, committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (PendingFile)

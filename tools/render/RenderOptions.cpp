@@ -32,13 +32,24 @@ juce::String RenderOptions::usage()
            "through unchanged, as in a host. On any problem the tool prints one line,\n"
            "exits non-zero and leaves no output file; an input holding less audio than\n"
            "its header claims is refused, not padded with silence. A file to write (OUT,\n"
-           "--save-state) that exists must be a plain file or a link to one (written\n"
-           "through), and may not be a file read (IN, --state) or the other file written.\n";
+           "--save-state) that exists must be a plain file without other hard links, or\n"
+           "a link to one (written through), and may not be a file read (IN, --state) or\n"
+           "the other file written. Paths are read as the system reads them: \"lnk/..\"\n"
+           "goes up from where the link leads.\n";
 }
 
 juce::String RenderOptions::limitNote (const juce::String& id, const juce::String& valueText, double limited)
 {
     return PrintableText::of (id + "=" + valueText.trim()) + " is outside 0 to 1; using " + juce::String ((float) limited);
+}
+
+juce::String RenderOptions::absolutePathOf (const juce::String& argument)
+{
+    if (argument.startsWithChar ('/'))
+        return argument;
+    // getcwd() gives the folder without links, "." or "..".
+    const auto folder = juce::File::getCurrentWorkingDirectory().getFullPathName();
+    return folder.endsWithChar ('/') ? folder + argument : folder + "/" + argument;
 }
 
 bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,
@@ -135,11 +146,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         }
         else if (argument == "--state")
         {
-            options.stateToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
+            options.stateToLoad = absolutePathOf (arguments[++i]);
         }
         else if (argument == "--save-state")
         {
-            options.stateToSave = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[++i]);
+            options.stateToSave = absolutePathOf (arguments[++i]);
         }
         else if (argument.startsWith ("--"))
         {
@@ -159,7 +170,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         return std::nullopt;
     }
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    options.input = absolutePathOf (positional[0]);
+    options.output = absolutePathOf (positional[1]);
     return options;
 }

@@ -9,12 +9,16 @@
 // The command line of trelvane-render, checked before any file is touched.
 struct RenderOptions
 {
-    juce::File input;
-    juce::File output;
+    // Files as absolute paths spelled as given: the working folder, "/" and
+    // the argument when it is relative, with no "." or ".." taken out (a
+    // juce::File would take them out by the text; the system reads "link/.."
+    // through the link). ResolvedPath finds where they lead.
+    juce::String input;
+    juce::String output;
     std::vector<std::pair<int, float>> parameterValues; // (index, normalised value), in command-line order
     std::optional<int> program;
-    std::optional<juce::File> stateToLoad;
-    std::optional<juce::File> stateToSave;
+    std::optional<juce::String> stateToLoad;
+    std::optional<juce::String> stateToSave;
     int blockSize = 512;
     bool showHelp = false;
     // One line each about values the tool adjusted (printed, not errors).
@@ -33,6 +37,9 @@ struct RenderOptions
     static std::optional<RenderOptions> parse (const juce::StringArray& arguments, juce::String& error);
 
     static juce::String usage();
+
+    // `argument` as an absolute path, spelled as given (see input).
+    static juce::String absolutePathOf (const juce::String& argument);
 
     // The note for a value outside 0 to 1, given on the command line or
     // found in a state file, and the value used instead.

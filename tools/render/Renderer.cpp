@@ -11,6 +11,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -28,9 +29,14 @@ namespace
 constexpr double progressThresholdSeconds = 5.0;
 
 // A path as it appears in a message: on one line, whatever characters it holds.
-juce::String pathOf (const juce::File& file)
+juce::String pathOf (const juce::String& path)
 {
-    return PrintableText::of (file.getFullPathName());
+    return PrintableText::of (path);
+}
+
+juce::String reasonFor (int errorNumber)
+{
+    return std::strerror (errorNumber);
 }
 
 // Every file the command line names, resolved before anything is read or
@@ -44,18 +50,62 @@ struct ResolvedFiles
 // A file the tool writes, or one it reads, with how a message names it.
 struct NamedFile
 {
-    const char* role;
-    const juce::File* given;
+    const char* role;     // in "the ... and the ... are the same file"
+    const char* fileName; // in "cannot write ..."
+    const juce::String* given;
     const ResolvedPath* resolved;
 };
 
-// Resolves the files and returns a one-line problem when a file to write is
-// also one to read or the other file to write (through a link, a hard link
-// or another spelling): the render would replace the recording or the state
-// it reads, or write the audio and the state over each other. Also when a
-// file to write is there and is not a plain file: renaming onto a FIFO or a
-// device replaces the special file, and writing into one is not what a
-// render is for (a FIFO would block until read).
+// Returns a one-line problem when a file to read is not there or not a
+// plain file.
+juce::String checkFileToRead (const NamedFile& file, const char* whatItShouldBe)
+{
+    const auto& resolved = *file.resolved;
+    const int folderError = resolved.folderError();
+    if (folderError != 0 && folderError != ENOENT && folderError != ENOTDIR)
+        return juce::String ("cannot open ") + file.fileName + " " + pathOf (*file.given) + ": " + reasonFor (folderError);
+    if (folderError != 0 || ! resolved.exists())
+        return juce::String (file.fileName) + " not found: " + pathOf (*file.given);
+    if (! resolved.isRegularFile())
+        return juce::String (file.role) + " is " + resolved.kindOfFile() + ", not " + whatItShouldBe + ": " + pathOf (*file.given);
+    if (resolved.isReachedOnlyThroughTheSystem())
+        return juce::String (file.role) + " is an open file that has no name to open it by (a link in /proc or /dev/fd): "
+             + pathOf (*file.given);
+    return {};
+}
+
+// Returns a one-line problem when a file to write cannot be put where the
+// path leads: a folder that cannot be found, a folder or a special file
+// there (renaming onto a FIFO or a device replaces the special file, and
+// writing into one is not what a render is for: a FIFO would block until
+// read), or a file with other hard links, which replacing would leave with
+// the old content.
+juce::String checkFileToWrite (const NamedFile& file)
+{
+    const auto& resolved = *file.resolved;
+    const auto cannotWrite = juce::String ("cannot write ") + file.fileName + " " + pathOf (*file.given) + ": ";
+    if (resolved.folderError() != 0)
+        return cannotWrite + "its folder cannot be found: " + reasonFor (resolved.folderError());
+    if (resolved.isDirectory())
+        return juce::String (file.role) + " is a folder: " + pathOf (*file.given);
+    if (resolved.exists() && ! resolved.isRegularFile())
+        return juce::String (file.role) + " is " + resolved.kindOfFile() + ", not a plain file; the tool writes only plain files: "
+             + pathOf (*file.given);
+    if (resolved.isReachedOnlyThroughTheSystem())
+        return cannotWrite + "it is an open file that has no name to replace (a link in /proc or /dev/fd)";
+    if (resolved.exists() && resolved.existingStatus()->st_nlink > 1)
+        return juce::String (file.role) + " has " + juce::String ((juce::int64) resolved.existingStatus()->st_nlink)
+             + " names (hard links); replaced, the other names would keep the old content, so the tool does not write it: "
+             + pathOf (*file.given);
+    return {};
+}
+
+// Resolves the files and returns a one-line problem when a file to read is
+// not a plain file, when a file to write is also one to read or the other
+// file to write (through a link, a hard link or another spelling): the
+// render would replace the recording or the state it reads, or write the
+// audio and the state over each other; or when a file to write cannot be
+// written where it leads (see checkFileToWrite).
 juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedFiles>& files)
 {
     juce::String problem;
@@ -66,7 +116,7 @@ juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedF
     if (! output)
         return problem;
 
-    const auto resolveIfGiven = [&problem] (const std::optional<juce::File>& given, std::optional<ResolvedPath>& resolved)
+    const auto resolveIfGiven = [&problem] (const std::optional<juce::String>& given, std::optional<ResolvedPath>& resolved)
     {
         if (given)
             resolved = ResolvedPath::of (*given, problem);
@@ -78,12 +128,19 @@ juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedF
 
     files = ResolvedFiles { *input, *output, stateToLoad, stateToSave };
 
-    std::vector<NamedFile> written { { "output", &options.output, &files->output } };
-    if (files->stateToSave)
-        written.push_back ({ "--save-state file", &*options.stateToSave, &*files->stateToSave });
-    std::vector<NamedFile> read { { "input", &options.input, &files->input } };
+    std::vector<NamedFile> read { { "input", "input file", &options.input, &files->input } };
     if (files->stateToLoad)
-        read.push_back ({ "--state file", &*options.stateToLoad, &*files->stateToLoad });
+        read.push_back ({ "--state file", "state file", &*options.stateToLoad, &*files->stateToLoad });
+    std::vector<NamedFile> written { { "output", "output file", &options.output, &files->output } };
+    if (files->stateToSave)
+        written.push_back ({ "--save-state file", "state file", &*options.stateToSave, &*files->stateToSave });
+
+    if (auto inputProblem = checkFileToRead (read.front(), "an audio file"); inputProblem.isNotEmpty())
+        return inputProblem;
+    // A state file not there is reported when it is read, with the others.
+    if (files->stateToLoad && files->stateToLoad->exists())
+        if (auto stateProblem = checkFileToRead (read.back(), "a saved state"); stateProblem.isNotEmpty())
+            return stateProblem;
 
     // Saving over the state file read is an update, not an alias: the state
     // is read whole before anything is written.
@@ -102,25 +159,43 @@ juce::String resolveFiles (const RenderOptions& options, std::optional<ResolvedF
                      + " are the same file, which the render would replace: " + pathOf (*written[w].given);
     }
 
-    if (! files->input.isRegularFile())
-        return "input is " + files->input.kindOfSpecialFile() + ", not an audio file: " + pathOf (options.input);
     for (const auto& file : written)
-    {
-        if (file.resolved->isDirectory())
-            return juce::String (file.role) + " is a folder: " + pathOf (*file.given);
-        if (file.resolved->exists() && ! file.resolved->isRegularFile())
-            return juce::String (file.role) + " is " + file.resolved->kindOfSpecialFile()
-                 + ", not a plain file; the tool writes only plain files: " + pathOf (*file.given);
-    }
+        if (auto writeProblem = checkFileToWrite (file); writeProblem.isNotEmpty())
+            return writeProblem;
     return {};
 }
 
-juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options)
+// Resolves the files again once the render is done, just before they are
+// replaced: a render can take minutes, and meanwhile a link may have been
+// made or retargeted, or another file put in the place of one to write. The
+// files are written only if they still lead where they led at the start,
+// and still pass every check.
+juce::String checkNothingMoved (const RenderOptions& options, const ResolvedFiles& atStart)
+{
+    const juce::String nothingWritten = "; nothing was written";
+    std::optional<ResolvedFiles> now;
+    if (auto problem = resolveFiles (options, now); problem.isNotEmpty())
+        return "after the render: " + problem + nothingWritten;
+
+    const auto moved = [&] (const char* fileName, const juce::String& given)
+    {
+        return juce::String ("the ") + fileName + " changed during the render (a link made, removed or retargeted, or another "
+             + "file put in its place)" + nothingWritten + ": " + pathOf (given);
+    };
+    if (! now->output.leadsToTheSameAs (atStart.output))
+        return moved ("output file", options.output);
+    if (atStart.stateToSave && ! now->stateToSave->leadsToTheSameAs (*atStart.stateToSave))
+        return moved ("state file", *options.stateToSave);
+    return {};
+}
+
+juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptions& options, const ResolvedFiles& files)
 {
     if (options.stateToLoad)
     {
         juce::MemoryBlock block;
-        if (! options.stateToLoad->existsAsFile() || ! options.stateToLoad->loadFileAsData (block))
+        const auto& stateFile = files.stateToLoad->file();
+        if (files.stateToLoad->folderError() != 0 || ! stateFile.existsAsFile() || ! stateFile.loadFileAsData (block))
             return "cannot read state file " + pathOf (*options.stateToLoad);
         const auto contents = StateBlock::read (block.getData(), (int) block.getSize());
         if (! contents)
@@ -128,9 +203,19 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
         // The note main() prints for a value on the command line, naming
         // the file: a value limited silently sounds unlike what was asked.
         for (const auto& value : contents->limited)
+        {
+            juce::String where = "in ";
+            if (value.program)
+            {
+                where << "program " << *value.program;
+                if (contents->programs && (*contents->programs)[(size_t) *value.program].name.isNotEmpty())
+                    where << " \"" << PrintableText::of ((*contents->programs)[(size_t) *value.program].name) << "\"";
+                where << " of ";
+            }
             std::cerr << "trelvane-render: note: "
                       << RenderOptions::limitNote (ParameterStore::getName (value.index).toString(), value.text, value.used)
-                      << " (in " << pathOf (*options.stateToLoad) << ")" << std::endl;
+                      << " (" << where << pathOf (*options.stateToLoad) << ")" << std::endl;
+        }
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
@@ -230,7 +315,7 @@ std::optional<juce::int64> storedLength (juce::AudioFormat& format, const juce::
 // follows a downloaded WAV, and its text read as a chunk size claims
 // gigabytes). A container size beyond the file, or RF64's placeholder, ends
 // it at the end of the file.
-juce::String checkChunkSizes (const juce::File& input)
+juce::String checkChunkSizes (const juce::File& input, const juce::String& shownAs)
 {
     juce::FileInputStream in (input);
     if (! in.openedOk())
@@ -264,7 +349,7 @@ juce::String checkChunkSizes (const juce::File& input)
             return {};
         if (! audioChunk && position + 8 + size > fileSize)
             return "input is damaged: its \"" + PrintableText::of (name) + "\" chunk claims " + juce::String (size)
-                 + " bytes, the file holds " + juce::String (fileSize - position - 8) + " after it: " + pathOf (input);
+                 + " bytes, the file holds " + juce::String (fileSize - position - 8) + " after it: " + pathOf (shownAs);
         position += 8 + size + (size & 1);
     }
     return {};
@@ -274,12 +359,12 @@ juce::String checkChunkSizes (const juce::File& input)
 // claims. A file cut short by a single sample is refused too: rendering it
 // would add silence the recording never had.
 juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
-                                     const juce::File& input)
+                                     const juce::File& input, const juce::String& shownAs)
 {
     const juce::String damaged = "input is cut short or its header is damaged: ";
     const juce::int64 claimed = reader.lengthInSamples;
     if (claimed < 0)
-        return damaged + "the header claims a negative length: " + pathOf (input);
+        return damaged + "the header claims a negative length: " + pathOf (shownAs);
     if (claimed == 0)
         return {};
 
@@ -300,7 +385,7 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
         const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
         if (bytesPerFrame <= 0)
             return "input has no usable audio: its header gives " + juce::String (reader.bitsPerSample)
-                 + " bits per sample: " + pathOf (input);
+                 + " bits per sample: " + pathOf (shownAs);
 
         held = storedLength (*format, input);
 
@@ -316,27 +401,27 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const auto seconds = [&] (juce::int64 samples)
     { return " (" + juce::String ((double) samples / reader.sampleRate, 3) + " s)"; };
     return damaged + "the header claims " + juce::String (claimed) + " samples per channel" + seconds (claimed)
-         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + pathOf (input);
+         + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + pathOf (shownAs);
 }
 
 } // namespace
 
 juce::String Renderer::run()
 {
-    if (! options.input.existsAsFile())
-        return (options.input.isDirectory() ? "input is a folder, not an audio file: " : "input file not found: ")
-             + pathOf (options.input);
     // Before anything is read or written.
     std::optional<ResolvedFiles> files;
     if (auto problem = resolveFiles (options, files); problem.isNotEmpty())
         return problem;
+    // Every file is opened where its path leads, not where its text suggests.
+    const auto& input = files->input.file();
+    const auto inputName = options.input.fromLastOccurrenceOf ("/", false, false);
 
-    if (auto problem = checkChunkSizes (options.input); problem.isNotEmpty())
+    if (auto problem = checkChunkSizes (input, options.input); problem.isNotEmpty())
         return problem;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
     if (reader == nullptr)
         return "cannot read audio from " + pathOf (options.input) + " (WAV, AIFF or FLAC expected)";
 
@@ -355,11 +440,11 @@ juce::String Renderer::run()
     if (channels > 2)
         return "input has " + juce::String (channels) + " channels; Trelvane processes mono or stereo: "
              + pathOf (options.input);
-    if (auto problem = checkLengthAgainstFile (formats, *reader, options.input); problem.isNotEmpty())
+    if (auto problem = checkLengthAgainstFile (formats, *reader, input, options.input); problem.isNotEmpty())
         return problem;
 
     TrelvaneAudioProcessor processor;
-    if (auto problem = applySettings (processor, options); problem.isNotEmpty())
+    if (auto problem = applySettings (processor, options, *files); problem.isNotEmpty())
         return problem;
 
     // The state file is written next to its destination now, so an unwritable
@@ -367,34 +452,38 @@ juce::String Renderer::run()
     std::optional<PendingFile> pendingState;
     if (options.stateToSave)
     {
+        const auto cannotWriteState = "cannot write state file " + pathOf (*options.stateToSave) + ": ";
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         pendingState.emplace (*files->stateToSave);
         if (! pendingState->wasCreated())
-            return "cannot write state file " + pathOf (*options.stateToSave);
+            return cannotWriteState + pendingState->problem();
         // Written straight into the pending file: replaceWithData() would add
         // a temporary file of its own, which nothing removes on an interrupt.
         juce::FileOutputStream stream (pendingState->file());
         const bool written = stream.openedOk() && stream.write (block.getData(), block.getSize());
         stream.flush();
         if (! written || stream.getStatus().failed())
-            return "cannot write state file " + pathOf (*options.stateToSave);
+            return cannotWriteState + stream.getStatus().getErrorMessage();
     }
 
+    const auto cannotWriteOutput = "cannot write output file " + pathOf (options.output) + ": ";
     PendingFile pending (files->output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* outputStream = nullptr; // owned by the writer, asked why a write failed
     {
         if (! pending.wasCreated())
-            return "cannot write output file " + pathOf (options.output);
+            return cannotWriteOutput + pending.problem();
         auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
         if (! stream->openedOk())
-            return "cannot write output file " + pathOf (options.output);
+            return cannotWriteOutput + stream->getStatus().getErrorMessage();
         juce::WavAudioFormat wav;
         writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 32, {}, 0));
         if (writer == nullptr)
             return "cannot write a 32-bit float WAV with " + juce::String (channels) + " channels at " + juce::String (rate) + " Hz";
-        stream.release(); // now owned by the writer
+        outputStream = stream.release(); // now owned by the writer
     }
+    const auto writeError = [&] { return "write error on " + pathOf (options.output) + ": " + outputStream->getStatus().getErrorMessage(); };
 
     // The layout a host would choose for this file: mono in and out, or stereo.
     // A block longer than the whole file is the whole file in one block.
@@ -418,7 +507,7 @@ juce::String Renderer::run()
             return "read error in " + pathOf (options.input);
         processor.processBlock (buffer, midi);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
-            return "write error on " + pathOf (options.output);
+            return writeError();
 
         if (showProgress)
         {
@@ -427,9 +516,9 @@ juce::String Renderer::run()
             {
                 lastPercent = percent - percent % percentStep;
                 if (onTerminal)
-                    std::cerr << "\rrendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%" << std::flush;
+                    std::cerr << "\rrendering " << PrintableText::of (inputName) << ": " << lastPercent << "%" << std::flush;
                 else
-                    std::cerr << "rendering " << PrintableText::of (options.input.getFileName()) << ": " << lastPercent << "%\n";
+                    std::cerr << "rendering " << PrintableText::of (inputName) << ": " << lastPercent << "%\n";
             }
         }
     }
@@ -437,14 +526,25 @@ juce::String Renderer::run()
     if (showProgress && onTerminal)
         std::cerr << "\n";
 
-    if (! writer->flush())
-        return "write error on " + pathOf (options.output);
-    writer.reset();
+    if (! writer->flush() || outputStream->getStatus().failed())
+        return writeError();
+    writer.reset(); // completes the header; the stream is closed with it
+    outputStream = nullptr;
+
+    // Both files complete and on disk first; then the two renames, back to
+    // back, so that a failure leaves nothing replaced wherever it can.
+    if (pendingState && ! pendingState->finish())
+        return "cannot write state file " + pathOf (*options.stateToSave) + ": " + pendingState->problem();
+    if (! pending.finish())
+        return cannotWriteOutput + pending.problem();
+    if (auto problem = checkNothingMoved (options, *files); problem.isNotEmpty())
+        return problem;
 
     if (! pending.commit())
-        return "cannot write output file " + pathOf (options.output);
+        return "cannot replace the output file " + pathOf (options.output) + ": " + pending.problem() + "; nothing was written";
     if (pendingState && ! pendingState->commit())
-        return "cannot write state file " + pathOf (*options.stateToSave);
+        return "the output file " + pathOf (options.output) + " was written, but the state file " + pathOf (*options.stateToSave)
+             + " could not be replaced: " + pendingState->problem() + "; the state file is as it was";
     return {};
 }
 

@@ -24,11 +24,16 @@ std::pair<std::string, std::string> splitFolderAndName (const std::string& path)
     return { slash == 0 ? "/" : path.substr (0, slash), path.substr (slash + 1) };
 }
 
-std::optional<std::string> canonicalFolder (const std::string& folder)
+// The folder as the system finds it: realpath() follows each component in
+// turn, links included, so ".." goes up from where a link really leads.
+std::optional<std::string> canonicalFolder (const std::string& folder, int& errorNumber)
 {
     char buffer[PATH_MAX];
     if (::realpath (folder.c_str(), buffer) == nullptr)
+    {
+        errorNumber = errno;
         return std::nullopt;
+    }
     return std::string (buffer);
 }
 
@@ -45,22 +50,43 @@ std::optional<std::string> linkTarget (const std::string& path)
         return std::nullopt;
     return std::string (buffer.data(), (size_t) length);
 }
+
+bool namesAFolder (const std::string& name)
+{
+    // "x/", "x/." and "x/.." name folders: the system never makes a file
+    // there, so the whole path is resolved as one.
+    return name.empty() || name == "." || name == "..";
+}
 } // namespace
 
-std::optional<ResolvedPath> ResolvedPath::of (const juce::File& given, juce::String& error)
+std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::String& error)
 {
     ResolvedPath result;
-    std::string path = given.getFullPathName().toStdString();
+    result.givenPath = given;
+    const std::string original = given.toStdString();
+    std::string path = original;
 
     for (int links = 0;; ++links)
     {
+        const auto [folder, name] = splitFolderAndName (path);
+        if (namesAFolder (name))
+        {
+            if (const auto canonical = canonicalFolder (path, result.folderErrorNumber))
+            {
+                path = *canonical;
+                struct stat status {};
+                if (::stat (path.c_str(), &status) == 0)
+                    result.status = status;
+            }
+            break;
+        }
+
         // The folder is made canonical at each step, as the system reads a
         // relative link from the folder the link is really in: "../x" in a
         // link reached through another link is not where the text suggests.
-        const auto [folder, name] = splitFolderAndName (path);
-        const auto canonical = canonicalFolder (folder);
+        const auto canonical = canonicalFolder (folder, result.folderErrorNumber);
         if (! canonical)
-            break; // a missing folder: nothing there to alias or replace
+            break; // nothing there to alias or replace; the caller says why
         path = join (*canonical, name);
 
         struct stat status {};
@@ -76,33 +102,54 @@ std::optional<ResolvedPath> ResolvedPath::of (const juce::File& given, juce::Str
         const auto target = linkTarget (path);
         if (links >= maximumLinks || ! target)
         {
-            error = juce::String ("cannot follow the symbolic links of ") + PrintableText::of (given.getFullPathName()) + ": "
+            error = juce::String ("cannot follow the symbolic links of ") + PrintableText::of (given) + ": "
                   + (target ? "too many levels of links (a loop?)" : "a link cannot be read");
             return std::nullopt;
         }
         path = (! target->empty() && target->front() == '/') ? *target : join (*canonical, *target);
     }
 
+    // Some links lead where their text does not: those of /proc and /dev/fd
+    // name open files ("pipe:[1234]", "socket:[99]"), which the system
+    // follows and the text cannot. What is there is what the system finds.
+    if (! result.status && result.folderErrorNumber == 0)
+    {
+        struct stat status {};
+        if (::stat (original.c_str(), &status) == 0)
+        {
+            result.status = status;
+            result.onlyThroughTheSystem = true;
+        }
+    }
+
     // The framework's strings assume valid UTF-8 (see RenderOptions); a link
     // may lead to a name in another encoding.
     if (! juce::CharPointer_UTF8::isValidString (path.c_str(), (int) path.size()))
     {
-        error = "a symbolic link leads to a name that is not valid UTF-8 text: " + PrintableText::of (given.getFullPathName());
+        error = "a symbolic link leads to a name that is not valid UTF-8 text: " + PrintableText::of (given);
         return std::nullopt;
     }
-    result.resolved = juce::File (juce::String::fromUTF8 (path.c_str(), (int) path.size()));
+    if (result.folderErrorNumber == 0)
+        result.resolved = juce::File (juce::String::fromUTF8 (path.c_str(), (int) path.size()));
     return result;
 }
 
-juce::String ResolvedPath::kindOfSpecialFile() const
+juce::String ResolvedPath::kindOfFile() const
 {
     if (! status)
-        return {};
-    if (S_ISFIFO (status->st_mode))
-        return "a FIFO";
-    if (S_ISCHR (status->st_mode) || S_ISBLK (status->st_mode))
-        return "a device";
-    if (S_ISSOCK (status->st_mode))
+        return "nothing";
+    const auto mode = status->st_mode;
+    if (S_ISREG (mode))
+        return "a plain file";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISFIFO (mode))
+        return "a pipe (FIFO)";
+    if (S_ISCHR (mode))
+        return "a character device";
+    if (S_ISBLK (mode))
+        return "a block device";
+    if (S_ISSOCK (mode))
         return "a socket";
     return "not a plain file";
 }
@@ -112,5 +159,15 @@ bool ResolvedPath::isSameFileAs (const ResolvedPath& other) const
     if (status && other.status)
         return status->st_dev == other.status->st_dev && status->st_ino == other.status->st_ino;
     // Files not there yet are the same when they will be created in one place.
-    return ! status && ! other.status && resolved.getFullPathName() == other.resolved.getFullPathName();
+    return ! status && ! other.status && folderErrorNumber == 0 && other.folderErrorNumber == 0
+        && resolved.getFullPathName() == other.resolved.getFullPathName();
+}
+
+bool ResolvedPath::leadsToTheSameAs (const ResolvedPath& earlier) const
+{
+    return folderErrorNumber == earlier.folderErrorNumber && onlyThroughTheSystem == earlier.onlyThroughTheSystem
+        && resolved.getFullPathName() == earlier.resolved.getFullPathName() && status.has_value() == earlier.status.has_value()
+        && (! status
+            || (status->st_dev == earlier.status->st_dev && status->st_ino == earlier.status->st_ino
+                && (status->st_mode & S_IFMT) == (earlier.status->st_mode & S_IFMT)));
 }
