@@ -53,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto& [index, value] : options->parameterValues)
         FUZZ_CHECK (index >= 0 && index < ParameterStore::size() && std::isfinite (value) && value >= 0.0f && value <= 1.0f,
                     "parameter %d set to %g", index, (double) value);
+    for (size_t i = 0; i < options->changes.size(); ++i)
+    {
+        const auto& change = options->changes[i];
+        FUZZ_CHECK (std::isfinite (change.seconds) && change.seconds >= 0.0, "a change at %g s", change.seconds);
+        FUZZ_CHECK (change.index >= 0 && change.index < ParameterStore::size() && std::isfinite (change.value)
+                        && change.value >= 0.0f && change.value <= 1.0f,
+                    "a change of parameter %d to %g", change.index, (double) change.value);
+        FUZZ_CHECK (i == 0 || options->changes[i - 1].seconds <= change.seconds, "changes out of time order");
+    }
     for (const auto& note : options->notes)
         FUZZ_CHECK (! note.containsAnyOf ("\r\n"), "a note of more than one line: \"%s\"", note.toRawUTF8());
     FUZZ_CHECK (options->input.startsWithChar ('/') && options->output.startsWithChar ('/'), "an input or output path that is not absolute");

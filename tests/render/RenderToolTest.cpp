@@ -575,6 +575,133 @@ TEST_F (RenderTool, BlockSizes)
 }
 
 //==============================================================================
+// --change: values delivered during the render, each at its own sample.
+
+// Noise no quieter than 0.01 on either side: the engine's anti-denormal
+// offset (1e-10 on a block's odd samples) leaves such samples as they are,
+// so the block size itself changes no bit and any difference between block
+// sizes is where a change landed.
+juce::AudioBuffer<float> loudNoise (int length, int seed)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, (random.nextBool() ? 1.0f : -1.0f) * (0.01f + 0.49f * random.nextFloat()));
+    return buffer;
+}
+
+struct DeliveredChange
+{
+    int sample;
+    const char* id;
+    float value;
+};
+
+// The processor in this process, one sample per block, each change handed
+// over just before its sample.
+juce::AudioBuffer<float> processWithChanges (const juce::AudioBuffer<float>& input, double rate,
+                                             const std::function<void (TrelvaneAudioProcessor&)>& configure,
+                                             const std::vector<DeliveredChange>& changes)
+{
+    TrelvaneAudioProcessor processor;
+    configure (processor);
+    processor.setPlayConfigDetails (2, 2, rate, 1);
+    processor.prepareToPlay (rate, 1);
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < output.getNumSamples(); ++i)
+    {
+        for (const auto& change : changes)
+            if (change.sample == i)
+                processor.setParameter (processor.findParameterIndex (change.id), change.value);
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, i, 1);
+        processor.processBlock (view, midi);
+    }
+    return output;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
+{
+    float largest = 0;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+// Each change lands on the sample round(SECONDS * rate), whatever --block
+// is: the tool splits the block there. Changes apply in time order; two that
+// fall on the same sample apply in that order (the later value stays), and
+// on the same time in the order given. Not one bit depends on the block size.
+TEST_F (RenderTool, ChangesLandOnTheirSampleForAnyBlockSize)
+{
+    constexpr double rate = 48000;
+    const auto input = loudNoise (24000, 3);
+    writeAudio (file ("noise.wav"), input, rate, 32);
+    const juce::StringArray sets { "--set", "gain1=0.8", "--set", "freq1=0.35", "--set", "type4=0.2" };
+    const juce::StringArray changes {
+        "--change", "0.2103:freq1=0.7",   // sample 10094.4 -> 10094, inside every block size tried
+        "--change", "0.15001:width4=0.9", // 7200.48 -> 7200, after the one below on the same sample
+        "--change", "0.15:width4=0.1",
+        "--change", "0.3:gain1=0.2",      // 14400, on the same time: the later one stays
+        "--change", "0.3:gain1=0.65",
+        "--change", "0.40001:type1=0.5",  // 19200.48 -> 19200: a type switch crossfades
+    };
+
+    const auto expected = processWithChanges (input, rate, setting ({ { "gain1", 0.8f }, { "freq1", 0.35f }, { "type4", 0.2f } }),
+                                              { { 7200, "width4", 0.1f }, { 7200, "width4", 0.9f }, { 10094, "freq1", 0.7f },
+                                                { 14400, "gain1", 0.2f }, { 14400, "gain1", 0.65f }, { 19200, "type1", 0.5f } });
+    const auto unchanged = processDirectly (input, rate, 512, setting ({ { "gain1", 0.8f }, { "freq1", 0.35f }, { "type4", 0.2f } }));
+    // A change starts to glide at the first update point (every 8 samples) from its sample.
+    ASSERT_GE (firstDifference (expected, unchanged), 7200);
+    ASSERT_LT (firstDifference (expected, unchanged), 7200 + 16);
+
+    for (const int block : { 1, 7, 64, 512 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        auto args = juce::StringArray { "noise.wav", "changed.wav", "--block", juce::String (block) };
+        args.addArray (sets);
+        args.addArray (changes);
+        const auto result = render (folder, args);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.err, "");
+        EXPECT_SAME_AUDIO (readAudio (file ("changed.wav")).samples, expected);
+    }
+}
+
+// After the glide the band plays exactly the design that --set gives the new
+// value: the render with the change converges on the one set to the new value
+// from the start, the difference left being the filter's memory of the glide,
+// which rings out. Before the change it is the render of the old value.
+TEST_F (RenderTool, ChangeEndsOnTheSoundOfTheNewValue)
+{
+    constexpr double rate = 48000;
+    writeAudio (file ("noise.wav"), loudNoise (48000, 11), rate, 32);
+    ASSERT_EQ (render (folder, { "noise.wav", "old.wav", "--set", "gain1=0.8", "--set", "freq1=0.35" }).exitCode, 0);
+    ASSERT_EQ (render (folder, { "noise.wav", "new.wav", "--set", "gain1=0.8", "--set", "freq1=0.7" }).exitCode, 0);
+    const auto result = render (folder, { "noise.wav", "changed.wav", "--set", "gain1=0.8", "--set", "freq1=0.35",
+                                          "--change", "0.25:freq1=0.7" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto oldSetting = readAudio (file ("old.wav")).samples;
+    const auto newSetting = readAudio (file ("new.wav")).samples;
+    const auto changed = readAudio (file ("changed.wav")).samples;
+
+    constexpr int at = 12000, glideEnd = at + 960 + 8; // 20 ms, from the update point at most 8 samples on
+    // Before the change, the old setting; the glide starts at the first update point from there.
+    EXPECT_GE (firstDifference (changed, oldSetting), at);
+    EXPECT_LT (firstDifference (changed, oldSetting), at + 16);
+    EXPECT_GT (largestDifference (changed, newSetting, 0, at), 0.1f) << "the two settings sound apart";
+    EXPECT_GT (largestDifference (changed, newSetting, glideEnd - 240, glideEnd), 1e-3f) << "still gliding";
+    const float afterGlide = largestDifference (changed, newSetting, glideEnd, glideEnd + 960);
+    const float tail = largestDifference (changed, newSetting, glideEnd + 2400, changed.getNumSamples());
+    std::printf ("[ change ] largest difference from --set of the new value: %.3g in the 20 ms after the glide, %.3g from 50 ms on\n",
+                 (double) afterGlide, (double) tail);
+    EXPECT_LT (afterGlide, 1e-4f);
+    EXPECT_LT (tail, 1e-6f) << "the same design, only the filter's memory of the glide left";
+}
+
+//==============================================================================
 // Every bad input: a non-zero exit, one line on stderr naming the problem,
 // nothing on stdout, and no file left behind.
 struct BadInput
@@ -643,6 +770,23 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput { "BlockNegative", { "in.wav", "out.wav", "--block", "-4" }, "block" },
         BadInput { "BlockFraction", { "in.wav", "out.wav", "--block", "2.5" }, "block" },
         BadInput { "BlockWord", { "in.wav", "out.wav", "--block", "big" }, "block" },
+        BadInput { "ChangeWithoutArgument", { "in.wav", "out.wav", "--change" }, "--change needs a value" },
+        BadInput { "ChangeWithoutTime", { "in.wav", "out.wav", "--change", "freq1=0.2" }, "--change \"freq1=0.2\"" },
+        BadInput { "ChangeTimeEmpty", { "in.wav", "out.wav", "--change", ":freq1=0.2" }, "time" },
+        BadInput { "ChangeTimeNegative", { "in.wav", "out.wav", "--change", "-0.01:freq1=0.2" }, "-0.01:freq1=0.2" },
+        BadInput { "ChangeTimeIsAWord", { "in.wav", "out.wav", "--change", "soon:freq1=0.2" }, "soon" },
+        BadInput { "ChangeTimeHasAUnit", { "in.wav", "out.wav", "--change", "10ms:freq1=0.2" }, "10ms" },
+        BadInput { "ChangeTimeIsNaN", { "in.wav", "out.wav", "--change", "nan:freq1=0.2" }, "nan:freq1" },
+        BadInput { "ChangeTimeIsInfinite", { "in.wav", "out.wav", "--change", "inf:freq1=0.2" }, "inf:freq1" },
+        BadInput { "ChangeUnknownId", { "in.wav", "out.wav", "--change", "0.01:frq1=0.2" }, "frq1" },
+        BadInput { "ChangeWithoutEquals", { "in.wav", "out.wav", "--change", "0.01:freq1" }, "0.01:freq1" },
+        BadInput { "ChangeValueIsAWord", { "in.wav", "out.wav", "--change", "0.01:freq1=high" }, "high" },
+        BadInput { "ChangeValueIsNaN", { "in.wav", "out.wav", "--change", "0.01:freq1=nan" }, "0.01:freq1=nan" },
+        BadInput { "ChangeValueIsInfinite", { "in.wav", "out.wav", "--change", "0.01:freq1=-inf" }, "0.01:freq1=-inf" },
+        // The input holds 2000 samples: 0.0416667 s is sample 2000.
+        BadInput { "ChangeAtTheEnd", { "in.wav", "out.wav", "--change", "0.0416667:freq1=0.2" }, "past the end" },
+        BadInput { "ChangePastTheEnd", { "in.wav", "out.wav", "--change", "0.01:freq1=0.2", "--change", "3:gain2=1" }, "3:gain2=1" },
+        BadInput { "ChangeFarPastTheEnd", { "in.wav", "out.wav", "--change", "1e300:freq1=0.2" }, "past the end" },
         BadInput { "ProgramOutOfRange", { "in.wav", "out.wav", "--program", "10" }, "program" },
         BadInput { "ProgramNegative", { "in.wav", "out.wav", "--program", "-1" }, "program" },
         BadInput { "MissingStateFile", { "in.wav", "out.wav", "--state", "none.state" }, "none.state" },

@@ -4,6 +4,7 @@
 #include "state/StrictNumber.h"
 #include "PrintableText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 juce::String RenderOptions::usage()
 {
     return "usage: trelvane-render IN OUT [--set ID=VALUE ...] [--program N] [--state FILE] [--save-state FILE] [--block N]\n"
+           "                      [--change SECONDS:ID=VALUE ...]\n"
            "\n"
            "Runs the Trelvane equaliser on an audio file (WAV, AIFF or FLAC) and writes a\n"
            "32-bit float WAV at the input's sample rate and channel count.\n"
@@ -22,20 +24,30 @@ juce::String RenderOptions::usage()
            "                     (angleN: 0 = left, 0.5 = middle, 1 = right; typeN = 1/k for\n"
            "                     k = 1 LP, 2 HP, 3 BP, 4 BP2, 5 Notch, 6 all-pass, 7 Peak,\n"
            "                     8 LowShelf, 9 HighShelf)\n"
+           "  --change SECONDS:ID=VALUE\n"
+           "                     during the render, set a parameter as --set does, at the\n"
+           "                     input's sample round(SECONDS * rate), as a host delivers\n"
+           "                     automation; may be repeated. The block is split there, so\n"
+           "                     the change lands on that sample whatever --block is, and\n"
+           "                     glides from there as in a host. Changes apply in time\n"
+           "                     order, those at the same time in the order given; a change\n"
+           "                     at 0 is the same as --set; one at or past the input's end\n"
+           "                     is refused\n"
            "  --program N        select program N (0 to 9)\n"
            "  --state FILE       restore a saved state block (as written by --save-state)\n"
-           "  --save-state FILE  write the state block in effect for the render\n"
+           "  --save-state FILE  write the state block the render starts with (before any\n"
+           "                     --change)\n"
            "  --block N          process in blocks of N samples (default 512)\n"
            "\n"
            "Settings apply in this order, wherever they stand on the line: --state, then\n"
-           "--program, then every --set in turn from left to right. Mono input passes\n"
-           "through unchanged, as in a host. On any problem the tool prints one line,\n"
-           "exits non-zero and leaves no output file; an input holding less audio than\n"
-           "its header claims is refused, not padded with silence. A file to write (OUT,\n"
-           "--save-state) that exists must be a plain file without other hard links, or\n"
-           "a link to one (written through), and may not be a file read (IN, --state) or\n"
-           "the other file written. Paths are read as the system reads them: \"lnk/..\"\n"
-           "goes up from where the link leads.\n";
+           "--program, then every --set in turn from left to right, then each --change at\n"
+           "its time. Mono input passes through unchanged, as in a host. On any problem\n"
+           "the tool prints one line, exits non-zero and leaves no output file; an input\n"
+           "holding less audio than its header claims is refused, not padded with\n"
+           "silence. A file to write (OUT, --save-state) that exists must be a plain file\n"
+           "without other hard links, or a link to one (written through), and may not be\n"
+           "a file read (IN, --state) or the other file written. Paths are read as the\n"
+           "system reads them: \"lnk/..\" goes up from where the link leads.\n";
 }
 
 juce::String RenderOptions::limitNote (const juce::String& id, const juce::String& valueText, double limited)
@@ -70,6 +82,38 @@ bool RenderOptions::readArguments (int count, const char* const* arguments, juce
     return true;
 }
 
+std::optional<std::pair<int, float>> RenderOptions::readAssignment (const juce::String& option, const juce::String& assignment,
+                                                                   juce::StringArray& notes, juce::String& error)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
+    const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false);
+    if (! assignment.containsChar ('='))
+    {
+        error = option + " expects ID=VALUE, got \"" + PrintableText::of (assignment) + "\"";
+        return std::nullopt;
+    }
+    const int index = ParameterStore::indexOf (id);
+    if (index < 0)
+    {
+        error = "unknown parameter id \"" + PrintableText::of (id) + "\"";
+        return std::nullopt;
+    }
+    const auto value = StrictNumber::parseFinite (valueText);
+    if (! value)
+    {
+        error = "value of " + id + " is not a number: \"" + PrintableText::of (valueText) + "\"";
+        return std::nullopt;
+    }
+    // Limited to 0..1 the way hosts hand values over (and saved states are
+    // read); beyond that the formulas give negative Q or runaway levels.
+    // Limited before the conversion to float, as the state reader does: 1e39
+    // is a large number, not infinity.
+    const double limited = juce::jlimit (0.0, 1.0, *value);
+    if (limited != *value)
+        notes.add (limitNote (id, valueText, limited));
+    return std::make_pair (index, (float) limited);
+}
+
 std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments, juce::String& error)
 {
     RenderOptions options;
@@ -85,7 +129,7 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
             return options;
         }
 
-        const bool takesValue = argument == "--set" || argument == "--program" || argument == "--state"
+        const bool takesValue = argument == "--set" || argument == "--change" || argument == "--program" || argument == "--state"
                              || argument == "--save-state" || argument == "--block";
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -95,34 +139,31 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
 
         if (argument == "--set")
         {
-            const auto assignment = arguments[++i];
-            const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
-            const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false);
-            if (! assignment.containsChar ('='))
-            {
-                error = "--set expects ID=VALUE, got \"" + PrintableText::of (assignment) + "\"";
+            const auto assignment = readAssignment ("--set", arguments[++i], options.notes, error);
+            if (! assignment)
                 return std::nullopt;
-            }
-            const int index = ParameterStore::indexOf (id);
-            if (index < 0)
+            options.parameterValues.push_back (*assignment);
+        }
+        else if (argument == "--change")
+        {
+            const auto& change = arguments[++i];
+            const auto refuse = [&] (const juce::String& problem)
             {
-                error = "unknown parameter id \"" + PrintableText::of (id) + "\"";
+                error = "--change \"" + PrintableText::of (change) + "\": " + problem;
                 return std::nullopt;
-            }
-            const auto value = StrictNumber::parseFinite (valueText);
-            if (! value)
-            {
-                error = "value of " + id + " is not a number: \"" + PrintableText::of (valueText) + "\"";
-                return std::nullopt;
-            }
-            // Limited to 0..1 the way hosts hand values over (and saved
-            // states are read); beyond that the formulas give negative Q or
-            // runaway levels. Limited before the conversion to float, as
-            // the state reader does: 1e39 is a large number, not infinity.
-            const double limited = juce::jlimit (0.0, 1.0, *value);
-            if (limited != *value)
-                options.notes.add (limitNote (id, valueText, limited));
-            options.parameterValues.emplace_back (index, (float) limited);
+            };
+            if (! change.containsChar (':'))
+                return refuse ("expected SECONDS:ID=VALUE");
+            const auto timeText = change.upToFirstOccurrenceOf (":", false, false);
+            const auto seconds = StrictNumber::parseFinite (timeText);
+            if (! seconds || *seconds < 0)
+                return refuse ("the time must be a number of seconds from 0 on, got \"" + PrintableText::of (timeText) + "\"");
+            juce::String assignmentError;
+            const auto assignment = readAssignment ("--change", change.fromFirstOccurrenceOf (":", false, false),
+                                                    options.notes, assignmentError);
+            if (! assignment)
+                return refuse (assignmentError);
+            options.changes.push_back ({ *seconds, assignment->first, assignment->second, change });
         }
         else if (argument == "--program")
         {
@@ -169,6 +210,10 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
                                       : "too many file arguments (see --help)";
         return std::nullopt;
     }
+
+    // Stable: changes at the same time keep the order they were given in.
+    std::stable_sort (options.changes.begin(), options.changes.end(),
+                      [] (const Change& a, const Change& b) { return a.seconds < b.seconds; });
 
     options.input = absolutePathOf (positional[0]);
     options.output = absolutePathOf (positional[1]);

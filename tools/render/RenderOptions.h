@@ -16,6 +16,17 @@ struct RenderOptions
     juce::String input;
     juce::String output;
     std::vector<std::pair<int, float>> parameterValues; // (index, normalised value), in command-line order
+
+    // A value to deliver during the render, at the input's sample
+    // round(seconds * rate) (only the renderer knows the rate).
+    struct Change
+    {
+        double seconds = 0;
+        int index = 0;
+        float value = 0;       // normalised, limited to 0..1
+        juce::String argument; // as given, for messages
+    };
+    std::vector<Change> changes; // in time order; those at the same time in command-line order
     std::optional<int> program;
     std::optional<juce::String> stateToLoad;
     std::optional<juce::String> stateToSave;
@@ -37,6 +48,12 @@ struct RenderOptions
     static std::optional<RenderOptions> parse (const juce::StringArray& arguments, juce::String& error);
 
     static juce::String usage();
+
+    // "ID=VALUE" given to `option` (--set, --change): the parameter's index
+    // and the value limited to 0..1, with a note in `notes` when it was
+    // limited. On a problem, returns nothing and describes it in `error`.
+    static std::optional<std::pair<int, float>> readAssignment (const juce::String& option, const juce::String& assignment,
+                                                                juce::StringArray& notes, juce::String& error);
 
     // `argument` as an absolute path, spelled as given (see input).
     static juce::String absolutePathOf (const juce::String& argument);

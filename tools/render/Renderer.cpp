@@ -12,6 +12,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -443,6 +444,18 @@ juce::String Renderer::run()
     if (auto problem = checkLengthAgainstFile (formats, *reader, input, options.input); problem.isNotEmpty())
         return problem;
 
+    // Each change at its sample, checked before anything is written.
+    std::vector<juce::int64> changeSamples;
+    for (const auto& change : options.changes)
+    {
+        const double sample = std::round (change.seconds * rate); // half a sample rounds up, as round() does
+        if (! (sample < (double) length))
+            return "--change \"" + PrintableText::of (change.argument) + "\" is at or past the end of the input ("
+                 + juce::String (length) + " samples, " + juce::String ((double) length / rate, 3) + " s): "
+                 + pathOf (options.input);
+        changeSamples.push_back ((juce::int64) sample);
+    }
+
     TrelvaneAudioProcessor processor;
     if (auto problem = applySettings (processor, options, *files); problem.isNotEmpty())
         return problem;
@@ -499,14 +512,26 @@ juce::String Renderer::run()
     const int percentStep = onTerminal ? 1 : 10;
     int lastPercent = 0;
 
-    for (juce::int64 position = 0; position < length; position += blockSize)
+    // Blocks of blockSize samples, split where a change falls inside one:
+    // the processor takes new values at a block's start, so each change
+    // reaches it at its own sample whatever the block size (and its glide
+    // then starts at the next update point, as in a host). The blocks after
+    // a split keep their places, as a host's cycles do around automation.
+    size_t nextChange = 0;
+    for (juce::int64 position = 0, n = 0; position < length; position += n)
     {
-        const int n = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        buffer.setSize (channels, n, false, false, true);
-        if (! reader->read (&buffer, 0, n, position, true, true))
+        for (; nextChange < changeSamples.size() && changeSamples[nextChange] == position; ++nextChange)
+            processor.setParameter (options.changes[nextChange].index, options.changes[nextChange].value);
+        juce::int64 end = juce::jmin ((position / blockSize + 1) * blockSize, length);
+        if (nextChange < changeSamples.size())
+            end = juce::jmin (end, changeSamples[nextChange]);
+        n = end - position;
+
+        buffer.setSize (channels, (int) n, false, false, true);
+        if (! reader->read (&buffer, 0, (int) n, position, true, true))
             return "read error in " + pathOf (options.input);
         processor.processBlock (buffer, midi);
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, (int) n))
             return writeError();
 
         if (showProgress)
