@@ -10,11 +10,12 @@ format.
    through LV2_PATH. ~ is a fresh folder of this run, never the user's home.
 2. A first Ardour process creates a session with a stereo track, inserts a
    tap that plays a known signal, Trelvane, and a second tap, sets a few of
-   Trelvane's values, saves, and records what goes into and comes out of the
-   plug-in.
+   Trelvane's values, automates a frequency change during playback, saves,
+   and records what goes into and comes out of the plug-in.
 3. A second Ardour process reopens the session. Every
    one of the forty values must come back; the recording it makes must match
-   trelvane-render given the same input and the same settings.
+   trelvane-render given the same input, the same settings and the same
+   change (--change, at the sample where the plug-in receives it).
 
 Exit status: 0 passed, 1 failed, 77 skipped (Ardour not installed).
 """
@@ -43,6 +44,26 @@ SETTINGS = {
     "type3": 0.2, "freq3": 0.55, "width3": 0.9,
     "gain4": 1.0, "bypass4": 1.0,
     "level5": 0.4,
+}
+
+# Automated during playback: band 1's frequency steps from 0.35 to 0.7 at a
+# sample inside one of the engine's periods (35 * 1024 + 260), not on an
+# update point of the glide (every 8 samples).
+CHANGES = [(36100, "freq1", 0.7)]
+
+# Where the plug-in in Ardour 7.3 receives an automation change, as measured
+# (both are checked below, so a host that delivers elsewhere fails):
+# - LV2: on its sample. Ardour splits the period at the automation point and
+#   runs the plug-in on the two parts, each with the value that holds there.
+# - VST3: at the start of the period that holds it. Ardour runs the plug-in
+#   on the whole period and hands the change over with it, and the
+#   framework's VST3 wrapper applies every parameter change it is handed at
+#   the start of the block (the last value queued, whatever its offset).
+# The renderer is given each change at that sample (--change splits its
+# blocks there).
+DELIVERED_AT = {
+    "LV2": lambda sample: sample,
+    "VST3": lambda sample: sample - sample % PERIOD,
 }
 
 
@@ -101,7 +122,8 @@ def run_ardour(mode, env, session, results, log_folder):
     """Runs one Ardour process of the test, once: a failure is a failure."""
     env = dict(env, TRELVANE_MODE=mode, TRELVANE_SESSION=session, TRELVANE_RESULTS=results,
                TRELVANE_RATE=str(RATE), TRELVANE_PERIOD=str(PERIOD),
-               TRELVANE_SETTINGS=" ".join("%s=%r" % kv for kv in SETTINGS.items()))
+               TRELVANE_SETTINGS=" ".join("%s=%r" % kv for kv in SETTINGS.items()),
+               TRELVANE_CHANGES=" ".join("%d:%s=%r" % change for change in CHANGES))
     started = time.monotonic()
     try:
         done = subprocess.run(["ardour7-lua", os.path.join(HERE, "trelvane-session.lua")],
@@ -195,19 +217,32 @@ def check_values(results, home, fmt, mode, what):
     return wrong
 
 
-def check_audio(results, render, what):
+def check_audio(results, render, fmt, what):
     raw_in = np.fromfile(os.path.join(results, "input.f32"), dtype="<f4").reshape(2, FRAMES)
     raw_out = np.fromfile(os.path.join(results, "output.f32"), dtype="<f4").reshape(2, FRAMES)
     if np.abs(raw_in).max() < 0.1:
         return ["the tap before the plug-in recorded no signal"]
 
-    wav_in, wav_out = os.path.join(results, "input.wav"), os.path.join(results, "render.wav")
+    wav_in = os.path.join(results, "input.wav")
     write_wav(wav_in, raw_in)
-    command = [render, wav_in, wav_out, "--block", str(PERIOD)]
-    for pid, value in SETTINGS.items():
-        command += ["--set", "%s=%r" % (pid, value)]
-    subprocess.run(command, check=True)
-    rendered = read_wav(wav_out)
+
+    def render_with_changes_at(deliver, name):
+        wav_out = os.path.join(results, name)
+        command = [render, wav_in, wav_out, "--block", str(PERIOD)]
+        for pid, value in SETTINGS.items():
+            command += ["--set", "%s=%r" % (pid, value)]
+        for sample, pid, value in CHANGES:
+            command += ["--change", "%r:%s=%r" % (deliver(sample) / RATE, pid, value)]
+        subprocess.run(command, check=True)
+        return read_wav(wav_out)
+
+    rendered = render_with_changes_at(DELIVERED_AT[fmt], "render.wav")
+    other_fmt = "VST3" if fmt == "LV2" else "LV2"
+    delivered_elsewhere = render_with_changes_at(DELIVERED_AT[other_fmt], "render-elsewhere.wav")
+    elsewhere = float(np.abs(raw_out - delivered_elsewhere).max())
+    print("%s: the change rendered where the %s receives it (sample %s instead of %s) differs by %.3g"
+          % (what, other_fmt, ", ".join(str(DELIVERED_AT[other_fmt](s)) for s, _, _ in CHANGES),
+             ", ".join(str(DELIVERED_AT[fmt](s)) for s, _, _ in CHANGES), elsewhere))
 
     difference = float(np.abs(raw_out - rendered).max())
     effect = float(np.abs(rendered - raw_in).max())
@@ -222,6 +257,8 @@ def check_audio(results, render, what):
         problems.append("Ardour's output differs from trelvane-render by %.3g" % difference)
     if effect < 1e-2:
         problems.append("the settings did not change the signal (the comparison means nothing)")
+    if elsewhere < 1e-3:
+        problems.append("the automated change does not show where it lands (the comparison means nothing)")
     return problems
 
 
@@ -281,7 +318,7 @@ def main():
         run_ardour(mode, env, session, results, run)
         what = "%s, %s session" % (fmt, "new" if mode == "create" else "reopened")
         failures += ["%s: %s" % (what, w) for w in check_values(results, home, fmt, mode, what)]
-        failures += ["%s: %s" % (what, p) for p in check_audio(results, render, what)]
+        failures += ["%s: %s" % (what, p) for p in check_audio(results, render, fmt, what)]
 
     if failures:
         for f in failures:

@@ -6,6 +6,8 @@
 --                      reopen: load that session, read the values, record
 --   TRELVANE_SESSION   the session folder (its name is the folder's name)
 --   TRELVANE_SETTINGS  "id=value id=value ..." (create only)
+--   TRELVANE_CHANGES   "sample:id=value ..." automated (create only; the
+--                      reopened session plays the automation it saved)
 --   TRELVANE_RESULTS   folder for values.txt, input.f32 and output.f32
 --   TRELVANE_RATE, TRELVANE_PERIOD  the engine's sample rate and period
 -- The last line printed is "TRELVANE-DONE" when every step worked.
@@ -18,6 +20,7 @@ local mode = os.getenv ("TRELVANE_MODE")
 local folder = os.getenv ("TRELVANE_SESSION")
 local results = os.getenv ("TRELVANE_RESULTS")
 local settings = os.getenv ("TRELVANE_SETTINGS") or ""
+local changes = os.getenv ("TRELVANE_CHANGES") or ""
 local name = folder:match ("([^/]+)/*$")
 
 local tapName = "Trelvane Test Tap"
@@ -149,6 +152,23 @@ if mode == "create" then
 		local control = controls[id]
 		if control == nil then fail ("no control " .. id) end
 		control:set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
+	end
+	-- Automation: each change as a step in the control's automation list,
+	-- played back when the transport rolls: the value set above from the
+	-- start, the new value from the change's sample on. The list is discrete
+	-- (it steps at its points): a linear one would ramp between them, and a
+	-- point one sample before the change, to hold the value up to it, is
+	-- dropped by the list (Ardour 7.3).
+	for sample, id, value in changes:gmatch ("(%d+):(%w+)=([%d%.eE%-]+)") do
+		local control = controls[id]
+		if control == nil then fail ("no control " .. id) end
+		local list = control:alist ()
+		if list:isnil () then fail ("no automation list for " .. id) end
+		list:set_interpolation (Evoral.InterpolationStyle.Discrete)
+		list:add (Temporal.timepos_t (0), control:get_value (), false, false)
+		list:add (Temporal.timepos_t (tonumber (sample)), tonumber (value), false, false)
+		control:set_automation_state (ARDOUR.AutoState.Play)
+		if list:events ():size () ~= 2 then fail ("the automation of " .. id .. " holds " .. list:events ():size () .. " points, not 2") end
 	end
 	-- Let a few cycles pass so that the plug-in holds the values, then save.
 	ARDOUR.LuaAPI.usleep (300000)
