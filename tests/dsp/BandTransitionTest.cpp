@@ -40,7 +40,15 @@ struct Engine
     BandChain chain;
     PolyphaseHalfBand upLeft, upRight, downLeft, downRight;
 
-    void run (float* left, float* right, int n) { chain.processHostBlock (left, right, n, upLeft, upRight, downLeft, downRight); }
+    bool perFrame = false; // every frame through the per-frame code, the reference
+
+    void run (float* left, float* right, int n)
+    {
+        if (perFrame)
+            chain.processHostBlockReference (left, right, n, upLeft, upRight, downLeft, downRight);
+        else
+            chain.processHostBlock (left, right, n, upLeft, upRight, downLeft, downRight);
+    }
 };
 
 struct Change
@@ -81,9 +89,10 @@ struct Output
 };
 
 // blockSize 0: a host that varies the size from block to block.
-Output render (BandChain::VectorPath path, int blockSize)
+Output render (BandChain::VectorPath path, int blockSize, bool perFrame = false)
 {
     Engine e;
+    e.perFrame = perFrame;
     e.chain.useVectorPath (path);
     e.chain.jumpToTargets (baseTargets(), rate);
     std::mt19937 random (7);
@@ -124,7 +133,9 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 
 TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
 {
-    const auto reference = render (BandChain::VectorPath::twoLanes, 1);
+    // Gliding bands stay in the wavefront's lanes, each stepping its own
+    // values; the plain per-frame run is what they are held to.
+    const auto reference = render (BandChain::VectorPath::twoLanes, 0, true);
     for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
     {
         if (! BandChain::supports (path))
