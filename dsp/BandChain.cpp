@@ -501,6 +501,33 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
     }
 }
 
+BandChain::Switch BandChain::switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const
+{
+    const BandParameters& p = targets[(size_t) band].parameters;
+    const int targetDesign = BandSettings::designIndex (p.type);
+    // (A design unchanged needs no trial design to tell.)
+    const bool takesTarget = targetDesign >= 0 && (targetDesign == designInEffect[band] || givesDesign (p, designRate));
+    Switch change;
+    change.newDesign = takesTarget ? targetDesign : designInEffect[band];
+    change.oldForm = formOf (band, bandBypass, bandSolo, designInEffect[band]);
+    change.newForm = formOf (band, bypass, solo, change.newDesign);
+    change.differs = change.oldForm.applied != change.newForm.applied
+                     || (change.oldForm.applied && (change.oldForm.orthogonalKept != change.newForm.orthogonalKept
+                                                    || change.oldForm.design != change.newForm.design));
+    return change;
+}
+
+bool BandChain::switchesWouldCrossfade() const
+{
+    bool bypass[numBands], solo[numBands];
+    for (int k = 0; k < numBands; ++k)
+        bypass[k] = targets[(size_t) k].bypass, solo[k] = targets[(size_t) k].solo;
+    for (int k = 0; k < numBands; ++k)
+        if (switchOf (k, bypass, solo).differs)
+            return true;
+    return false;
+}
+
 void BandChain::startCrossfade()
 {
     bool bypass[numBands], solo[numBands];
@@ -510,13 +537,11 @@ void BandChain::startCrossfade()
     bool any = false;
     for (int k = 0; k < numBands; ++k)
     {
-        const int targetDesign = BandSettings::designIndex (targets[(size_t) k].parameters.type);
-        const int newDesign = targetDesign >= 0 && givesDesign (targets[(size_t) k].parameters, designRate) ? targetDesign : designInEffect[k];
-        const Form oldForm = formOf (k, bandBypass, bandSolo, designInEffect[k]);
-        const Form newForm = formOf (k, bypass, solo, newDesign);
-        const bool differs = oldForm.applied != newForm.applied
-                             || (oldForm.applied && (oldForm.orthogonalKept != newForm.orthogonalKept || oldForm.design != newForm.design));
-        if (! differs)
+        const Switch change = switchOf (k, bypass, solo);
+        const int newDesign = change.newDesign;
+        const Form& oldForm = change.oldForm;
+        const Form& newForm = change.newForm;
+        if (! change.differs)
         {
             // Unheard either way, or heard the same: no crossfade.
             if (designInEffect[k] != newDesign)
@@ -774,8 +799,11 @@ void BandChain::advanceUpdateClock (int frames)
 bool BandChain::glidesInLanes() const
 {
     // A crossfade runs a band two ways at once (and one waiting may start at
-    // the next update point), which the lanes do not do.
-    return ! crossfading && ! switchesWaiting;
+    // the next update point), which the lanes do not do. Switches waiting
+    // that change nothing heard (a new frequency value, a type or bypass
+    // change of a band not heard either way) start none, and the bands they
+    // redesign at the update point are not in the lanes.
+    return ! crossfading && (! switchesWaiting || ! switchesWouldCrossfade());
 }
 
 void BandChain::prepareLaneRamps()

@@ -201,6 +201,18 @@ private:
         Form oldForm, newForm;
     };
 
+    // What the switches waiting would do to one band at the next update
+    // point: its design then, its form before and after, and whether that
+    // is heard as a change (which crossfades).
+    struct Switch
+    {
+        int newDesign = -1;
+        Form oldForm, newForm;
+        bool differs = false;
+    };
+    Switch switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const;
+    bool switchesWouldCrossfade() const;
+
     void takeUpdatePoint();
     void startCrossfade();
     void finishCrossfade();
