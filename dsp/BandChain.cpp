@@ -285,6 +285,18 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
     entriesFor (vectorPath, false).hostBlock (*this, applied, left, right, numSamples, samplers);
 }
 
+void BandChain::processFramesReference (float* left, float* right, int count)
+{
+    if (count > 0 && isInTransition())
+    {
+        const int done = processFramesInTransition (left, right, count);
+        left += done, right += done, count -= done;
+    }
+    advanceUpdateClock (count);
+    if (count > 0)
+        processReference (left, right, count);
+}
+
 void BandChain::processHostBlockReference (float* left, float* right, int numSamples,
                                            PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                            PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight)

@@ -125,6 +125,10 @@ public:
                                    PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                    PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
 
+    // process the plain way: every frame through the per-frame code, changes
+    // in flight included. Gives exactly what process gives; for tests.
+    void processFramesReference (float* left, float* right, int count);
+
     // processHostBlock the plain way: every frame through the per-frame code,
     // changes in flight included. Gives exactly what processHostBlock gives;
     // for tests, as the reference the wavefront is held to.

@@ -150,6 +150,54 @@ TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
     }
 }
 
+// The same changes through the oversampled-frame entry point (no samplers):
+// the lanes against the per-frame code, for every path and block size.
+TEST (Transitions, FramesMatchThePerFrameCodeOnEveryPath)
+{
+    auto renderFrames = [] (BandChain::VectorPath path, int blockSize, bool perFrame)
+    {
+        BandChain chain;
+        chain.useVectorPath (path);
+        chain.jumpToTargets (baseTargets(), rate);
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::vector<float> left (2 * totalSamples), right (2 * totalSamples);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = noise (random), right[i] = noise (random);
+        const auto changes = script();
+        std::mt19937 sizes (13);
+        size_t next = 0;
+        for (int start = 0; start < 2 * totalSamples;)
+        {
+            if (next < changes.size() && 2 * changes[next].at == start)
+                chain.setTargets (changes[next++].targets, rate);
+            int n = blockSize > 0 ? blockSize : 1 + (int) (sizes() % 300);
+            n = std::min (n, 2 * totalSamples - start);
+            if (next < changes.size())
+                n = std::min (n, 2 * changes[next].at - start);
+            if (perFrame)
+                chain.processFramesReference (left.data() + start, right.data() + start, n);
+            else
+                chain.process (left.data() + start, right.data() + start, n);
+            start += n;
+        }
+        return std::make_pair (left, right);
+    };
+
+    const auto reference = renderFrames (BandChain::VectorPath::twoLanes, 0, true);
+    for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
+    {
+        if (! BandChain::supports (path))
+            continue;
+        for (int blockSize : { 1, 7, 64, 512, 0 })
+        {
+            const auto out = renderFrames (path, blockSize, false);
+            EXPECT_TRUE (sameBits (out.first, reference.first) && sameBits (out.second, reference.second))
+                << BandChain::nameOf (path) << ", block " << (blockSize == 0 ? "varying" : std::to_string (blockSize));
+        }
+    }
+}
+
 // Once its time is over a change has put in effect exactly what a jump to the
 // same values gives; and targets that do not change start nothing.
 TEST (Transitions, EndExactlyWhereAJumpGoes)
