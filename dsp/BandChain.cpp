@@ -75,36 +75,49 @@ bool BandChain::isApplied (int band) const
 
 namespace
 {
+// Each path's entry points: frames or host samples, steady or gliding.
+struct PathEntries
+{
+    void (*frames) (BandChain&, AppliedBands, float*, float*, int);
+    void (*hostBlock) (BandChain&, AppliedBands, float*, float*, int, const Samplers&);
+};
+
+#define TRELVANE_PATH_ENTRIES(ATTRIBUTE, LANES, GLIDING, NAME)                                                  \
+    ATTRIBUTE void NAME##Frames (BandChain& chain, AppliedBands applied, float* left, float* right, int frames) \
+    {                                                                                                        \
+        runFramesOn<LANES, GLIDING> (chain, applied, left, right, frames);                                  \
+    }                                                                                                        \
+    ATTRIBUTE void NAME##HostBlock (BandChain& chain, AppliedBands applied, float* left, float* right, int n,  \
+                                    const Samplers& samplers)                                                \
+    {                                                                                                        \
+        runHostBlockOn<LANES, GLIDING> (chain, applied, left, right, n, samplers);                          \
+    }                                                                                                        \
+    constexpr PathEntries NAME { NAME##Frames, NAME##HostBlock };
+
 #if TRELVANE_X86_PATHS
-TRELVANE_AVX512 void runFrames8 (BandChain& chain, AppliedBands applied, float* left, float* right, int frames)
-{
-    runFramesOn<8> (chain, applied, left, right, frames);
-}
-
-TRELVANE_AVX512 void runHostBlock8 (BandChain& chain, AppliedBands applied, float* left, float* right, int n, const Samplers& samplers)
-{
-    runHostBlockOn<8> (chain, applied, left, right, n, samplers);
-}
-
-TRELVANE_AVX2 void runFrames4 (BandChain& chain, AppliedBands applied, float* left, float* right, int frames)
-{
-    runFramesOn<4> (chain, applied, left, right, frames);
-}
-
-TRELVANE_AVX2 void runHostBlock4 (BandChain& chain, AppliedBands applied, float* left, float* right, int n, const Samplers& samplers)
-{
-    runHostBlockOn<4> (chain, applied, left, right, n, samplers);
-}
+TRELVANE_PATH_ENTRIES (TRELVANE_AVX512, 8, false, steady8)
+TRELVANE_PATH_ENTRIES (TRELVANE_AVX512, 8, true, gliding8)
+TRELVANE_PATH_ENTRIES (TRELVANE_AVX2, 4, false, steady4)
+TRELVANE_PATH_ENTRIES (TRELVANE_AVX2, 4, true, gliding4)
 #endif
+TRELVANE_PATH_ENTRIES (, 2, false, steady2)
+TRELVANE_PATH_ENTRIES (, 2, true, gliding2)
+#undef TRELVANE_PATH_ENTRIES
 
-void runFrames2 (BandChain& chain, AppliedBands applied, float* left, float* right, int frames)
+const PathEntries& entriesFor (BandChain::VectorPath path, bool gliding)
 {
-    runFramesOn<2> (chain, applied, left, right, frames);
-}
-
-void runHostBlock2 (BandChain& chain, AppliedBands applied, float* left, float* right, int n, const Samplers& samplers)
-{
-    runHostBlockOn<2> (chain, applied, left, right, n, samplers);
+    switch (path)
+    {
+#if TRELVANE_X86_PATHS
+        case BandChain::VectorPath::eightLanes: return gliding ? gliding8 : steady8;
+        case BandChain::VectorPath::fourLanes: return gliding ? gliding4 : steady4;
+#else
+        case BandChain::VectorPath::eightLanes:
+        case BandChain::VectorPath::fourLanes:
+#endif
+        case BandChain::VectorPath::twoLanes: break;
+    }
+    return gliding ? gliding2 : steady2;
 }
 
 bool processorHas (BandChain::VectorPath path)
@@ -217,6 +230,14 @@ void BandChain::process (float* left, float* right, int count)
 {
     if (count > 0 && isInTransition())
     {
+        const AppliedBands applied = appliedBands();
+        if (applied != 0 && glidesInLanes())
+        {
+            prepareLaneRamps();
+            entriesFor (vectorPath, true).frames (*this, applied, left, right, count);
+            finishLaneGlide (count);
+            return;
+        }
         const int done = processFramesInTransition (left, right, count);
         left += done, right += done, count -= done;
     }
@@ -225,18 +246,7 @@ void BandChain::process (float* left, float* right, int count)
     const AppliedBands applied = appliedBands();
     if (count <= 0 || applied == 0)
         return;
-    switch (vectorPath)
-    {
-#if TRELVANE_X86_PATHS
-        case VectorPath::eightLanes: runFrames8 (*this, applied, left, right, count); return;
-        case VectorPath::fourLanes: runFrames4 (*this, applied, left, right, count); return;
-#else
-        case VectorPath::eightLanes:
-        case VectorPath::fourLanes:
-#endif
-        case VectorPath::twoLanes: break;
-    }
-    runFrames2 (*this, applied, left, right, count);
+    entriesFor (vectorPath, false).frames (*this, applied, left, right, count);
 }
 
 void BandChain::processHostBlock (float* left, float* right, int numSamples,
@@ -248,6 +258,15 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
 
     if (isInTransition())
     {
+        const AppliedBands applied = appliedBands();
+        if (applied != 0 && glidesInLanes())
+        {
+            prepareLaneRamps();
+            const Samplers samplers { upLeft, upRight, downLeft, downRight };
+            entriesFor (vectorPath, true).hostBlock (*this, applied, left, right, numSamples, samplers);
+            finishLaneGlide (2 * numSamples);
+            return;
+        }
         const int done = processHostSamplesInTransition (left, right, numSamples, upLeft, upRight, downLeft, downRight);
         left += done, right += done, numSamples -= done;
         if (numSamples == 0)
@@ -263,18 +282,36 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
         return;
     }
     const Samplers samplers { upLeft, upRight, downLeft, downRight };
-    switch (vectorPath)
+    entriesFor (vectorPath, false).hostBlock (*this, applied, left, right, numSamples, samplers);
+}
+
+void BandChain::processFramesReference (float* left, float* right, int count)
+{
+    if (count > 0 && isInTransition())
     {
-#if TRELVANE_X86_PATHS
-        case VectorPath::eightLanes: runHostBlock8 (*this, applied, left, right, numSamples, samplers); return;
-        case VectorPath::fourLanes: runHostBlock4 (*this, applied, left, right, numSamples, samplers); return;
-#else
-        case VectorPath::eightLanes:
-        case VectorPath::fourLanes:
-#endif
-        case VectorPath::twoLanes: break;
+        const int done = processFramesInTransition (left, right, count);
+        left += done, right += done, count -= done;
     }
-    runHostBlock2 (*this, applied, left, right, numSamples, samplers);
+    advanceUpdateClock (count);
+    if (count > 0)
+        processReference (left, right, count);
+}
+
+void BandChain::processHostBlockReference (float* left, float* right, int numSamples,
+                                           PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
+                                           PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight)
+{
+    if (numSamples <= 0)
+        return;
+    if (isInTransition())
+    {
+        const int done = processHostSamplesInTransition (left, right, numSamples, upLeft, upRight, downLeft, downRight);
+        left += done, right += done, numSamples -= done;
+        if (numSamples == 0)
+            return;
+    }
+    advanceUpdateClock (2 * numSamples);
+    processHostBlockPerFrame (left, right, numSamples, upLeft, upRight, downLeft, downRight);
 }
 
 void BandChain::processHostBlockPerFrame (float* left, float* right, int numSamples,
@@ -476,6 +513,33 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
     }
 }
 
+BandChain::Switch BandChain::switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const
+{
+    const BandParameters& p = targets[(size_t) band].parameters;
+    const int targetDesign = BandSettings::designIndex (p.type);
+    // (A design unchanged needs no trial design to tell.)
+    const bool takesTarget = targetDesign >= 0 && (targetDesign == designInEffect[band] || givesDesign (p, designRate));
+    Switch change;
+    change.newDesign = takesTarget ? targetDesign : designInEffect[band];
+    change.oldForm = formOf (band, bandBypass, bandSolo, designInEffect[band]);
+    change.newForm = formOf (band, bypass, solo, change.newDesign);
+    change.differs = change.oldForm.applied != change.newForm.applied
+                     || (change.oldForm.applied && (change.oldForm.orthogonalKept != change.newForm.orthogonalKept
+                                                    || change.oldForm.design != change.newForm.design));
+    return change;
+}
+
+bool BandChain::switchesWouldCrossfade() const
+{
+    bool bypass[numBands], solo[numBands];
+    for (int k = 0; k < numBands; ++k)
+        bypass[k] = targets[(size_t) k].bypass, solo[k] = targets[(size_t) k].solo;
+    for (int k = 0; k < numBands; ++k)
+        if (switchOf (k, bypass, solo).differs)
+            return true;
+    return false;
+}
+
 void BandChain::startCrossfade()
 {
     bool bypass[numBands], solo[numBands];
@@ -485,13 +549,11 @@ void BandChain::startCrossfade()
     bool any = false;
     for (int k = 0; k < numBands; ++k)
     {
-        const int targetDesign = BandSettings::designIndex (targets[(size_t) k].parameters.type);
-        const int newDesign = targetDesign >= 0 && givesDesign (targets[(size_t) k].parameters, designRate) ? targetDesign : designInEffect[k];
-        const Form oldForm = formOf (k, bandBypass, bandSolo, designInEffect[k]);
-        const Form newForm = formOf (k, bypass, solo, newDesign);
-        const bool differs = oldForm.applied != newForm.applied
-                             || (oldForm.applied && (oldForm.orthogonalKept != newForm.orthogonalKept || oldForm.design != newForm.design));
-        if (! differs)
+        const Switch change = switchOf (k, bypass, solo);
+        const int newDesign = change.newDesign;
+        const Form& oldForm = change.oldForm;
+        const Form& newForm = change.newForm;
+        if (! change.differs)
         {
             // Unheard either way, or heard the same: no crossfade.
             if (designInEffect[k] != newDesign)
@@ -741,4 +803,69 @@ void BandChain::advanceUpdateClock (int frames)
 {
     if (frames > 0)
         framesSinceUpdatePoint = (framesSinceUpdatePoint + frames) % updateFrames;
+}
+
+//==============================================================================
+// Glides in the wavefront's lanes.
+
+bool BandChain::glidesInLanes() const
+{
+    // A crossfade runs a band two ways at once (and one waiting may start at
+    // the next update point), which the lanes do not do. Switches waiting
+    // that change nothing heard (a new frequency value, a type or bypass
+    // change of a band not heard either way) start none, and the bands they
+    // redesign at the update point are not in the lanes.
+    return ! crossfading && (! switchesWaiting || ! switchesWouldCrossfade());
+}
+
+void BandChain::prepareLaneRamps()
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        const Transition& t = transitions[k];
+        const BandFilter& f = bandFilters[k];
+        if (t.moving)
+        {
+            static constexpr int source[numLaneRamped] = { rampCos, rampSin, rampLevel, rampB0, rampB1, rampB2, rampA1, rampA2 };
+            for (int q = 0; q < numLaneRamped; ++q)
+            {
+                laneRampStart[q][k] = t.start[source[q]];
+                laneRampStep[q][k] = t.step[source[q]];
+            }
+        }
+        else
+        {
+            const double held[numLaneRamped] = { bandCos[k], bandSin[k], bandLevel[k], f.b0, f.b1, f.b2, f.a1, f.a2 };
+            for (int q = 0; q < numLaneRamped; ++q)
+            {
+                laneRampStart[q][k] = held[q];
+                laneRampStep[q][k] = std::copysign (0.0, held[q]); // held + step * n is held itself
+            }
+        }
+    }
+}
+
+void BandChain::takeUpdatePointForLanes()
+{
+    takeUpdatePoint();
+    prepareLaneRamps();
+}
+
+void BandChain::finishLaneGlide (int frames)
+{
+    if (frames <= 0)
+        return;
+    advanceUpdateClock (frames);
+    const int lastFrame = (framesSinceUpdatePoint + updateFrames - 1) % updateFrames;
+    for (int k = 0; k < numBands; ++k)
+        if (transitions[k].moving)
+            setRampedFrame (k, lastFrame);
+    // As the per-frame path: it clears the memories after a block that ends
+    // in transition (the steady paths have their own rules).
+    if (isInTransition())
+    {
+        clearNonFiniteMemory();
+        for (auto& filter : outgoingFilters)
+            filter.clearNonFiniteMemory();
+    }
 }

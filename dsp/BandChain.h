@@ -125,6 +125,17 @@ public:
                                    PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                    PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
 
+    // process the plain way: every frame through the per-frame code, changes
+    // in flight included. Gives exactly what process gives; for tests.
+    void processFramesReference (float* left, float* right, int count);
+
+    // processHostBlock the plain way: every frame through the per-frame code,
+    // changes in flight included. Gives exactly what processHostBlock gives;
+    // for tests, as the reference the wavefront is held to.
+    void processHostBlockReference (float* left, float* right, int numSamples,
+                                    PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
+                                    PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
+
     // Gating: a band runs when it is soloed, or when it is not bypassed and no
     // band is soloed.
     bool isApplied (int band) const;
@@ -135,6 +146,26 @@ public:
     // rounded back to 32-bit), which keeps silence from decaying into
     // denormal numbers in the recursive filters.
     static void addAntiDenormalOffset (float* samples, int numSamples);
+
+    // The wavefront keeps gliding bands in their lanes while no crossfade is
+    // in flight or waiting: every lane steps its own quantities per frame
+    // from the values below, which hold each band's current update interval
+    // (value at frame i after the update point: start + step * (i + 1), as
+    // for the per-frame path; a band at rest has a step of zero with its
+    // value's sign, so that its value comes out unchanged, bit for bit).
+    enum LaneRamped
+    {
+        laneCos, laneSin, laneLevel, laneB0, laneB1, laneB2, laneA1, laneA2,
+        numLaneRamped
+    };
+    bool glidesInLanes() const;
+    // Frames since the last update point (0 .. updateFrames - 1).
+    int framesIntoInterval() const { return framesSinceUpdatePoint; }
+    // The update point that the first applied band's lane reaches: the
+    // chain takes it as the per-frame path does and refreshes the ramps.
+    void takeUpdatePointForLanes();
+    double laneRampStart[numLaneRamped][numBands] {};
+    double laneRampStep[numLaneRamped][numBands] {};
 
     BandFilter bandFilters[numBands];
     double bandCos[numBands] = { 1, 1, 1, 1, 1 };
@@ -174,6 +205,18 @@ private:
         Form oldForm, newForm;
     };
 
+    // What the switches waiting would do to one band at the next update
+    // point: its design then, its form before and after, and whether that
+    // is heard as a change (which crossfades).
+    struct Switch
+    {
+        int newDesign = -1;
+        Form oldForm, newForm;
+        bool differs = false;
+    };
+    Switch switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const;
+    bool switchesWouldCrossfade() const;
+
     void takeUpdatePoint();
     void startCrossfade();
     void finishCrossfade();
@@ -191,6 +234,10 @@ private:
                                         PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                         PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
     void advanceUpdateClock (int frames);
+    void prepareLaneRamps();
+    // After `frames` frames run in the lanes: the clock and the band's
+    // quantities as the per-frame path leaves them.
+    void finishLaneGlide (int frames);
 
     BandGlide glides[numBands];
     Transition transitions[numBands];

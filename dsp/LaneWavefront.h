@@ -317,8 +317,8 @@ TRELVANE_INLINE void runInGroups (Group& group, int total)
 }
 
 // Oversampled frames, read from and written back to memory.
-template <int N, int last, bool orthogonalKept>
-TRELVANE_INLINE void runFrames (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int frames)
+template <int N, int last, bool orthogonalKept, typename Ramps>
+TRELVANE_INLINE void runFrames (Wavefront<N, registersFor<N, last>>& w, Ramps& ramps, float* left, float* right, int frames)
 {
     constexpr int R = registersFor<N, last>;
     constexpr int lag = lagFor<N, last>;
@@ -338,6 +338,7 @@ TRELVANE_INLINE void runFrames (Wavefront<N, registersFor<N, last>>& w, float* l
                 break;
             const bool haveInput = t < frames;
             memories.template beforeStep<last, lag> (w, t);
+            ramps.template beforeStep<last, lag> (w, t, frames);
             const Lanes fresh { haveInput ? (double) left[t] : 0.0, haveInput ? (double) right[t] : 0.0 };
             wavefrontStep<last, orthogonalKept, 0, 1> (w, h.left[i], h.right[i], fresh);
             memories.template afterStep<last, lag> (w, t, frames);
@@ -458,8 +459,8 @@ struct Samplers
 // downsampler one behind it, so that their operations find their inputs ready
 // instead of waiting in the processor's queues for the bands, which measured
 // about a quarter faster.
-template <int N, int last, bool orthogonalKept>
-TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int n, const Samplers& samplers)
+template <int N, int last, bool orthogonalKept, typename Ramps>
+TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, Ramps& ramps, float* left, float* right, int n, const Samplers& samplers)
 {
     constexpr int R = registersFor<N, last>;
     constexpr int lag = lagFor<N, last>;
@@ -509,9 +510,11 @@ TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, flo
             freshAhead = j + 1 < n ? upsample (j + 1) : Fresh {};
             const int evenSlot = 2 * q % lag, oddSlot = (2 * q + 1) % lag;
             memories.template beforeStep<last, lag> (w, 2 * j);
+            ramps.template beforeStep<last, lag> (w, 2 * j, frames);
             wavefrontStep<last, orthogonalKept, Fresh::evenLeft, Fresh::evenRight> (w, h.left[evenSlot], h.right[evenSlot], fresh.even);
             memories.template afterStep<last, lag> (w, 2 * j, frames);
             memories.template beforeStep<last, lag> (w, 2 * j + 1);
+            ramps.template beforeStep<last, lag> (w, 2 * j + 1, frames);
             wavefrontStep<last, orthogonalKept, Fresh::oddLeft, Fresh::oddRight> (w, h.left[oddSlot], h.right[oddSlot], fresh.odd);
             memories.template afterStep<last, lag> (w, 2 * j + 1, frames);
 
@@ -648,6 +651,12 @@ struct LaneLoader<8, 1>
 #endif
     }
 
+    // One value per band (five consecutive values) packed into the lanes.
+    static TRELVANE_INLINE void row (Lanes (&out)[1], const double* values, AppliedBands applied)
+    {
+        out[0] = permute (loadFive (values), planRow (lanePlan.bandOfLane[applied]));
+    }
+
     static TRELVANE_INLINE void load (Wavefront<8, 1>& w, const BandChain& chain, AppliedBands applied)
     {
         static_assert (BandChain::numBands == 5, "five bands fill lanes 0 to 4");
@@ -720,6 +729,11 @@ struct LaneLoader
         });
     }
 
+    static TRELVANE_INLINE void row (Lanes (&out)[R], const double* values, AppliedBands applied)
+    {
+        gather (out, lanePlan.bandOfLane[applied], [values] (int k) TRELVANE_LAMBDA_INLINE { return values[k]; });
+    }
+
     static TRELVANE_INLINE void load (Wavefront<N, R>& w, const BandChain& chain, AppliedBands applied)
     {
         static_assert (BandChain::numBands == 5, "five bands in a padded row of eight");
@@ -763,6 +777,120 @@ struct LaneLoader
     }
 };
 
+// Steady bands: their values stay as loaded.
+struct NoRamps
+{
+    template <int last, int lag, typename W>
+    TRELVANE_INLINE void beforeStep (W&, int, int)
+    {
+    }
+};
+
+// Gliding bands in their lanes. Each lane runs its band's frames `lag`
+// steps per band behind the lane above, so each lane reaches an update point
+// at its own step: there it takes the interval's values (start and step per
+// quantity) and restarts its frame count. The top lane (the first applied
+// band, no delay) reaches each update point first; the chain takes the
+// update point then and the other lanes take the same values when they get
+// there, all before the next update point (the fill, lag * last frames, is
+// shorter than an interval). Every lane's value at frame i after an update
+// point is start + step * (i + 1), as on the per-frame path.
+template <int N, int R>
+struct LaneRamps
+{
+    typedef typename LaneVectors<N>::Lanes Lanes;
+    typedef typename LaneVectors<N>::Mask Mask;
+    static constexpr int quantities = BandChain::numLaneRamped;
+    static constexpr int interval = BandChain::updateFrames;
+
+    TRELVANE_INLINE LaneRamps (BandChain& c, AppliedBands a, int lag, int last)
+        : chain (c), applied (a), phase (c.framesIntoInterval())
+    {
+        loadPending();
+        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        {
+            constexpr int k = decltype (r)::value;
+            for (int q = 0; q < quantities; ++q)
+                start[q][k] = pendingStart[q][k], step[q][k] = pendingStep[q][k];
+        });
+        for (int p = 0; p < interval; ++p)
+            wrapLane[p] = -1;
+        double count[N * R];
+        for (int lane = 0; lane < N * R; ++lane)
+        {
+            const int delay = lane <= last ? lag * (last - lane) : 0;
+            if (lane <= last)
+                wrapLane[delay] = lane;
+            // One less than at the first step, which counts one up.
+            count[lane] = (double) (((phase - delay - 1) % interval + interval) % interval + 1);
+        }
+        __builtin_memcpy (n, count, sizeof (n));
+    }
+
+    TRELVANE_INLINE void loadPending()
+    {
+        for (int q = 0; q < quantities; ++q)
+        {
+            LaneLoader<N, R>::row (pendingStart[q], chain.laneRampStart[q], applied);
+            LaneLoader<N, R>::row (pendingStep[q], chain.laneRampStep[q], applied);
+        }
+    }
+
+    template <int last, int lag, typename W>
+    TRELVANE_INLINE void beforeStep (W& w, int t, int frames)
+    {
+        static_assert (lag * last < interval, "every lane takes an update point's values before the next one");
+        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        {
+            constexpr int k = decltype (r)::value;
+            n[k] += 1.0;
+        });
+        const int lane = wrapLane[(phase + t) % interval];
+        if (lane >= 0)
+        {
+            if (lane == last && t < frames)
+            {
+                chain.takeUpdatePointForLanes();
+                loadPending();
+            }
+            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            {
+                constexpr int k = decltype (r)::value;
+                if (! LaneMemories<N, R>::template holds<k> (lane))
+                    return;
+                const Mask m = LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
+                for (int q = 0; q < quantities; ++q)
+                {
+                    start[q][k] = select<N> (m, pendingStart[q][k], start[q][k]);
+                    step[q][k] = select<N> (m, pendingStep[q][k], step[q][k]);
+                }
+                n[k] = select<N> (m, Lanes {} + 1.0, n[k]);
+            });
+        }
+        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        {
+            constexpr int k = decltype (r)::value;
+            auto at = [&] (int q) TRELVANE_LAMBDA_INLINE { return start[q][k] + step[q][k] * n[k]; };
+            w.c[k] = at (BandChain::laneCos);
+            w.s[k] = at (BandChain::laneSin);
+            w.g[k] = at (BandChain::laneLevel);
+            w.b0[k] = at (BandChain::laneB0);
+            w.b1[k] = at (BandChain::laneB1);
+            w.b2[k] = at (BandChain::laneB2);
+            w.a1[k] = at (BandChain::laneA1);
+            w.a2[k] = at (BandChain::laneA2);
+        });
+    }
+
+    BandChain& chain;
+    const AppliedBands applied;
+    const int phase;
+    int wrapLane[interval];
+    Lanes start[quantities][R], step[quantities][R];
+    Lanes pendingStart[quantities][R], pendingStep[quantities][R];
+    Lanes n[R];
+};
+
 // With any band soloed exactly the soloed bands are applied, so the first
 // applied band tells for all of them.
 TRELVANE_INLINE bool orthogonalKeptFor (const BandChain& chain, AppliedBands applied)
@@ -774,54 +902,66 @@ TRELVANE_INLINE bool orthogonalKeptFor (const BandChain& chain, AppliedBands app
 // lane of the last applied band and for whether the orthogonal component is
 // kept, its values loaded and its memories stored around it. `Loop` is
 // runFrames or runHostSamples, wrapped so that it can be passed as a type.
-template <int N, template <int, int, bool> class Loop, int last, bool orthogonalKept, typename... Args>
+template <int N, template <int, int, bool> class Loop, int last, bool orthogonalKept, bool gliding, typename... Args>
 TRELVANE_INLINE void runBlock (BandChain& chain, AppliedBands applied, Args&... args)
 {
     constexpr int R = registersFor<N, last>;
     Wavefront<N, R> w;
     LaneLoader<N, R>::load (w, chain, applied);
-    Loop<N, last, orthogonalKept>::run (w, args...);
+    if constexpr (gliding)
+    {
+        LaneRamps<N, R> ramps (chain, applied, lagFor<N, last>, last);
+        Loop<N, last, orthogonalKept>::run (w, ramps, args...);
+    }
+    else
+    {
+        NoRamps ramps;
+        Loop<N, last, orthogonalKept>::run (w, ramps, args...);
+    }
     LaneLoader<N, R>::store (chain, applied, w);
 }
 
-template <int N, template <int, int, bool> class Loop, bool orthogonalKept, typename... Args>
+template <int N, template <int, int, bool> class Loop, bool orthogonalKept, bool gliding, typename... Args>
 TRELVANE_INLINE void dispatchCount (BandChain& chain, AppliedBands applied, Args&... args)
 {
     switch (__builtin_popcount (applied))
     {
-        case 1: runBlock<N, Loop, 0, orthogonalKept> (chain, applied, args...); break;
-        case 2: runBlock<N, Loop, 1, orthogonalKept> (chain, applied, args...); break;
-        case 3: runBlock<N, Loop, 2, orthogonalKept> (chain, applied, args...); break;
-        case 4: runBlock<N, Loop, 3, orthogonalKept> (chain, applied, args...); break;
-        default: runBlock<N, Loop, 4, orthogonalKept> (chain, applied, args...); break;
+        case 1: runBlock<N, Loop, 0, orthogonalKept, gliding> (chain, applied, args...); break;
+        case 2: runBlock<N, Loop, 1, orthogonalKept, gliding> (chain, applied, args...); break;
+        case 3: runBlock<N, Loop, 2, orthogonalKept, gliding> (chain, applied, args...); break;
+        case 4: runBlock<N, Loop, 3, orthogonalKept, gliding> (chain, applied, args...); break;
+        default: runBlock<N, Loop, 4, orthogonalKept, gliding> (chain, applied, args...); break;
     }
 }
 
-// Runs the applied bands (at least one) on N lanes.
-template <int N, template <int, int, bool> class Loop, typename... Args>
+// Runs the applied bands (at least one) on N lanes; `gliding` while bands
+// glide (BandChain::glidesInLanes).
+template <int N, template <int, int, bool> class Loop, bool gliding, typename... Args>
 TRELVANE_INLINE void runApplied (BandChain& chain, AppliedBands applied, Args&&... args)
 {
     if (orthogonalKeptFor (chain, applied))
-        dispatchCount<N, Loop, true> (chain, applied, args...);
+        dispatchCount<N, Loop, true, gliding> (chain, applied, args...);
     else
-        dispatchCount<N, Loop, false> (chain, applied, args...);
+        dispatchCount<N, Loop, false, gliding> (chain, applied, args...);
 }
 
 template <int N, int last, bool orthogonalKept>
 struct FramesLoop
 {
-    static TRELVANE_INLINE void run (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int frames)
+    template <typename Ramps>
+    static TRELVANE_INLINE void run (Wavefront<N, registersFor<N, last>>& w, Ramps& ramps, float* left, float* right, int frames)
     {
-        runFrames<N, last, orthogonalKept> (w, left, right, frames);
+        runFrames<N, last, orthogonalKept> (w, ramps, left, right, frames);
     }
 };
 
 template <int N, int last, bool orthogonalKept>
 struct HostSamplesLoop
 {
-    static TRELVANE_INLINE void run (Wavefront<N, registersFor<N, last>>& w, float* left, float* right, int n, const Samplers& samplers)
+    template <typename Ramps>
+    static TRELVANE_INLINE void run (Wavefront<N, registersFor<N, last>>& w, Ramps& ramps, float* left, float* right, int n, const Samplers& samplers)
     {
-        runHostSamples<N, last, orthogonalKept> (w, left, right, n, samplers);
+        runHostSamples<N, last, orthogonalKept> (w, ramps, left, right, n, samplers);
         // As BandFilter::clearNonFiniteMemory, in registers.
         constexpr int R = registersFor<N, last>;
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
@@ -836,15 +976,15 @@ struct HostSamplesLoop
 };
 
 // The two entry points of one path, instantiated by BandChain.cpp.
-template <int N>
+template <int N, bool gliding>
 TRELVANE_INLINE void runFramesOn (BandChain& chain, AppliedBands applied, float* left, float* right, int frames)
 {
-    runApplied<N, FramesLoop> (chain, applied, left, right, frames);
+    runApplied<N, FramesLoop, gliding> (chain, applied, left, right, frames);
 }
 
-template <int N>
+template <int N, bool gliding>
 TRELVANE_INLINE void runHostBlockOn (BandChain& chain, AppliedBands applied, float* left, float* right, int n, const Samplers& samplers)
 {
-    runApplied<N, HostSamplesLoop> (chain, applied, left, right, n, samplers);
+    runApplied<N, HostSamplesLoop, gliding> (chain, applied, left, right, n, samplers);
 }
 } // namespace

@@ -40,7 +40,15 @@ struct Engine
     BandChain chain;
     PolyphaseHalfBand upLeft, upRight, downLeft, downRight;
 
-    void run (float* left, float* right, int n) { chain.processHostBlock (left, right, n, upLeft, upRight, downLeft, downRight); }
+    bool perFrame = false; // every frame through the per-frame code, the reference
+
+    void run (float* left, float* right, int n)
+    {
+        if (perFrame)
+            chain.processHostBlockReference (left, right, n, upLeft, upRight, downLeft, downRight);
+        else
+            chain.processHostBlock (left, right, n, upLeft, upRight, downLeft, downRight);
+    }
 };
 
 struct Change
@@ -81,9 +89,10 @@ struct Output
 };
 
 // blockSize 0: a host that varies the size from block to block.
-Output render (BandChain::VectorPath path, int blockSize)
+Output render (BandChain::VectorPath path, int blockSize, bool perFrame = false)
 {
     Engine e;
+    e.perFrame = perFrame;
     e.chain.useVectorPath (path);
     e.chain.jumpToTargets (baseTargets(), rate);
     std::mt19937 random (7);
@@ -124,7 +133,9 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 
 TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
 {
-    const auto reference = render (BandChain::VectorPath::twoLanes, 1);
+    // Gliding bands stay in the wavefront's lanes, each stepping its own
+    // values; the plain per-frame run is what they are held to.
+    const auto reference = render (BandChain::VectorPath::twoLanes, 0, true);
     for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
     {
         if (! BandChain::supports (path))
@@ -135,6 +146,54 @@ TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
             EXPECT_TRUE (sameBits (out.left, reference.left) && sameBits (out.right, reference.right))
                 << BandChain::nameOf (path) << ", block " << (blockSize == 0 ? "varying" : std::to_string (blockSize));
             EXPECT_EQ (std::memcmp (out.memories, reference.memories, sizeof (out.memories)), 0) << BandChain::nameOf (path);
+        }
+    }
+}
+
+// The same changes through the oversampled-frame entry point (no samplers):
+// the lanes against the per-frame code, for every path and block size.
+TEST (Transitions, FramesMatchThePerFrameCodeOnEveryPath)
+{
+    auto renderFrames = [] (BandChain::VectorPath path, int blockSize, bool perFrame)
+    {
+        BandChain chain;
+        chain.useVectorPath (path);
+        chain.jumpToTargets (baseTargets(), rate);
+        std::mt19937 random (5);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::vector<float> left (2 * totalSamples), right (2 * totalSamples);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = noise (random), right[i] = noise (random);
+        const auto changes = script();
+        std::mt19937 sizes (13);
+        size_t next = 0;
+        for (int start = 0; start < 2 * totalSamples;)
+        {
+            if (next < changes.size() && 2 * changes[next].at == start)
+                chain.setTargets (changes[next++].targets, rate);
+            int n = blockSize > 0 ? blockSize : 1 + (int) (sizes() % 300);
+            n = std::min (n, 2 * totalSamples - start);
+            if (next < changes.size())
+                n = std::min (n, 2 * changes[next].at - start);
+            if (perFrame)
+                chain.processFramesReference (left.data() + start, right.data() + start, n);
+            else
+                chain.process (left.data() + start, right.data() + start, n);
+            start += n;
+        }
+        return std::make_pair (left, right);
+    };
+
+    const auto reference = renderFrames (BandChain::VectorPath::twoLanes, 0, true);
+    for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
+    {
+        if (! BandChain::supports (path))
+            continue;
+        for (int blockSize : { 1, 7, 64, 512, 0 })
+        {
+            const auto out = renderFrames (path, blockSize, false);
+            EXPECT_TRUE (sameBits (out.first, reference.first) && sameBits (out.second, reference.second))
+                << BandChain::nameOf (path) << ", block " << (blockSize == 0 ? "varying" : std::to_string (blockSize));
         }
     }
 }
