@@ -7,7 +7,8 @@
 # mingw brings only zlib, so libpng and libjpeg-turbo are built first as
 # static libraries from Debian's own source packages (the same versions as
 # on Linux), and GoogleTest from Debian's googletest sources. The benchmark
-# needs Google's benchmark library, built from its Debian source package.
+# needs Google's benchmark library, built from its Debian source package
+# (TRELVANE_WINDOWS_BENCH=0 leaves it out).
 # Exit status: 0 built, 1 failed, 77 a tool is missing (the message names
 # the Debian package).
 set -euo pipefail
@@ -114,22 +115,35 @@ build_static libpng "$third_party/libpng" \
 # pictures are PNGs, JPEG is only there because the framework's graphics need it)
 unpack "$(find_dsc libjpeg-turbo "$libjpeg_version")" "$third_party/libjpeg-turbo"
 if [ ! -f "$third_party/libjpeg-turbo.installed" ]; then
-    build_static libjpeg-turbo "$third_party/libjpeg-turbo" \
+    step "building libjpeg-turbo for Windows (static)"
+    jpeg_build=$third_party/libjpeg-turbo-build
+    logged "$third_party/libjpeg-turbo.configure.log" cmake -S "$third_party/libjpeg-turbo" -B "$jpeg_build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    # The library only, not its command-line tools.
+    logged "$third_party/libjpeg-turbo.build.log" cmake --build "$jpeg_build" -j "$jobs" --target jpeg-static
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$jpeg_build/libjpeg.a" "$prefix/lib/"
+    cp "$jpeg_build/jconfig.h" "$prefix/include/"
     # The framework's loader defines JPEG_INTERNALS, which reads jpegint.h.
-    cp "$third_party/libjpeg-turbo/jpegint.h" "$prefix/include/"
+    for header in jpeglib.h jmorecfg.h jerror.h jpegint.h; do
+        cp "$third_party/libjpeg-turbo/$header" "$prefix/include/"
+    done
     # The loader declares jpeglib's `boolean` inside a namespace of its own
     # and uses it from there; Windows' rpcndr.h, already read, makes the
     # Windows jconfig.h skip its typedef. The type is the same as rpcndr.h's.
     sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* always: the framework uses jpeglib'"'"'s own boolean */|' "$prefix/include/jconfig.h"
     grep -q "typedef unsigned char boolean;" "$prefix/include/jconfig.h" \
         || { echo "FAILED: jconfig.h has no boolean typedef to keep"; exit 1; }
+    touch "$third_party/libjpeg-turbo.installed"
 fi
 
 # --- Google's benchmark library (for trelvane-bench.exe only; fetched, so
-# the rest is built even where the archive cannot be reached)
+# the rest is built even where the archive cannot be reached).
+# TRELVANE_WINDOWS_BENCH=0 leaves the benchmark out (the tests do).
 bench=ON
-if [ ! -f "$third_party/benchmark.installed" ]; then
+[ "${TRELVANE_WINDOWS_BENCH:-1}" = 0 ] && bench=OFF
+if [ $bench = ON ] && [ ! -f "$third_party/benchmark.installed" ]; then
     if benchmark_dsc=$(find_dsc benchmark "$benchmark_version" 2>"$third_party/benchmark-fetch.log") \
         && [ -f "$benchmark_dsc" ]; then
         unpack "$benchmark_dsc" "$third_party/benchmark"

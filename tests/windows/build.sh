@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
 # Two jobs: CTest may run other tests beside this one.
-TRELVANE_JOBS=2 "$here/../../scripts/build-windows.sh" "$windows_build"
+# Without the benchmark, which the tests do not run.
+TRELVANE_JOBS=2 TRELVANE_WINDOWS_BENCH=0 "$here/../../scripts/build-windows.sh" "$windows_build"
 status=$?
 [ $status -eq 77 ] && exit 77
 [ $status -eq 0 ] || fail "the Windows cross-build"
@@ -24,14 +25,15 @@ for binary in "$module" "$windows_tree/tools/render/trelvane-render.exe"; do
         case "$dll" in
             kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|comdlg32.dll|imm32.dll|\
             shlwapi.dll|version.dll|winmm.dll|wininet.dll|ws2_32.dll|wsock32.dll|rpcrt4.dll|msvcrt.dll|\
-            comctl32.dll|dwmapi.dll|uxtheme.dll|opengl32.dll|crypt32.dll|iphlpapi.dll|setupapi.dll|\
+            comctl32.dll|dwmapi.dll|uxtheme.dll|opengl32.dll|crypt32.dll|iphlpapi.dll|setupapi.dll|dxgi.dll|\
             api-ms-win-*.dll) ;;
             *) fail "$(basename "$binary") needs $dll, which Windows does not bring" ;;
         esac
     done
 done
+exports=$(x86_64-w64-mingw32-objdump -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
 for symbol in GetPluginFactory InitDll ExitDll; do
-    x86_64-w64-mingw32-objdump -p "$module" | grep -qw "$symbol" || fail "the module does not export $symbol"
+    grep -qw "$symbol" <<<"$exports" || fail "the module does not export $symbol"
 done
 # The version resource: product, vendor and version, as Windows shows them.
 python3 - "$module" <<'PY' || fail "the module's version resource"

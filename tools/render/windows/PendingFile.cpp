@@ -17,9 +17,11 @@ namespace
 {
 // Everything the console handler reads, in fixed storage (see the Linux
 // version): a slot is filled before its file is created.
+constexpr std::size_t longestPath = 4096;
+
 struct Slot
 {
-    wchar_t path[4096];
+    wchar_t path[longestPath];
     std::atomic<bool> pending { false };
 };
 
@@ -38,7 +40,7 @@ int claimSlot (const juce::File& file)
 {
     const auto path = file.getFullPathName();
     const auto characters = (size_t) path.length() + 1;
-    if (characters > std::size (Slot::path))
+    if (characters > longestPath)
         return -1;
 
     const int index = slotsUsed++;
