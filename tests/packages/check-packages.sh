@@ -51,7 +51,7 @@ if [ -f "$tarball" ]; then
     expect_files "$top" "$(basename "$tarball")" README.md DejaVu-LICENSE.txt trelvane-render \
         Trelvane.vst3/Contents/x86_64-linux/Trelvane.so \
         Trelvane.lv2/libTrelvane.so Trelvane.lv2/manifest.ttl Trelvane.lv2/dsp.ttl Trelvane.lv2/ui.ttl
-    file "$top/Trelvane.vst3/Contents/x86_64-linux/Trelvane.so" | grep -q "ELF 64-bit.*x86-64.*shared object" \
+    file "$top/Trelvane.vst3/Contents/x86_64-linux/Trelvane.so" | grep -q "ELF 64-bit LSB shared object, x86-64" \
         || fail "the Linux VST3 module is not an x86-64 shared object"
     [ -x "$top/trelvane-render" ] && "$top/trelvane-render" --help 2>&1 | grep -q "Trelvane" \
         || fail "the packed trelvane-render does not run"

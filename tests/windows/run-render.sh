@@ -8,8 +8,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
-linux_render=$2
-linux_demo=$3
+linux_render=$(realpath "$2")
+linux_demo=$(realpath "$3")
 need_wine
 
 render_exe=$windows_tree/tools/render/trelvane-render.exe
@@ -51,7 +51,7 @@ cases=(
     "many-settings-blocks-1000|demo-in.wav|$many_settings --block 1000"
     "solo-band-2|demo-in.wav|--program 5 --set solo2=1 --block 17"
     "aiff-input|tones.aiff|$many_settings"
-    "aiff-program-10|tones.aiff|--program 10 --block 4096"
+    "aiff-program-9|tones.aiff|--program 9 --block 4096"
 )
 
 status=0
