@@ -85,6 +85,22 @@ wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath windows-from-linux-state.
     && echo "identical: Windows' saved state rendered on Linux" \
     || { echo "FAILED: Windows' saved state on Linux"; status=1; }
 
+# The Windows file handling: the input named in other letters is the same
+# file (Windows' names do not tell case apart), refused, and left as it was;
+# an existing output is replaced.
+cp demo-in.wav same.wav
+if wine "$render_exe" "$(winpath same.wav)" "$(winpath SAME.WAV)" >/dev/null 2>same.log; then
+    echo "FAILED: rendering a file onto itself (named SAME.WAV) was not refused"; status=1
+elif ! grep -q "the same file" same.log || ! cmp -s same.wav demo-in.wav; then
+    cat same.log; echo "FAILED: rendering onto the input"; status=1
+else
+    echo "refused as expected: rendering same.wav onto SAME.WAV"
+fi
+wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath linux-demo.wav)" >/dev/null 2>&1 \
+    && cmp -s linux-demo.wav linux-defaults.wav && ! ls .trelvane-* >/dev/null 2>&1 \
+    && echo "replaced as expected: an existing output, no temporary file left" \
+    || { echo "FAILED: replacing an existing output on Windows"; status=1; }
+
 # FLAC: not in the Windows build, and it says so.
 printf 'fLaC\0\0\0\042' >input.flac
 head -c 64 /dev/zero >>input.flac
