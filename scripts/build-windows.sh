@@ -119,7 +119,7 @@ if [ ! -f "$third_party/libjpeg-turbo.installed" ]; then
     jpeg_build=$third_party/libjpeg-turbo-build
     logged "$third_party/libjpeg-turbo.configure.log" cmake -S "$third_party/libjpeg-turbo" -B "$jpeg_build" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
     # The library only, not its command-line tools.
     logged "$third_party/libjpeg-turbo.build.log" cmake --build "$jpeg_build" -j "$jobs" --target jpeg-static
     mkdir -p "$prefix/include" "$prefix/lib"
