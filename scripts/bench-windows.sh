@@ -53,7 +53,12 @@ windows, _ = medians(sys.argv[2])
 print(f"{context.get('num_cpus')} cores at {context.get('mhz_per_cpu')} MHz, {context.get('date')}; median ns per sample")
 print(f"| {'benchmark':<28} | {'Linux':>8} | {'Windows (Wine)':>14} | {'Windows/Linux':>13} |")
 print(f"|{'-' * 30}|{'-' * 10}:|{'-' * 15}:|{'-' * 14}:|")
-for name in linux:
+def order(name):
+    # By benchmark, then block size.
+    base, _, size = name.partition("/")
+    return (base, int(size) if size.isdigit() else 0)
+
+for name in sorted(linux, key=order):
     if name in windows:
         print(f"| {name:<28} | {linux[name]:8.2f} | {windows[name]:14.2f} | {windows[name] / linux[name]:13.2f} |")
 PY
