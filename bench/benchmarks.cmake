@@ -6,13 +6,21 @@ find_package(benchmark REQUIRED)
 add_executable(trelvane-bench
     ${CMAKE_CURRENT_LIST_DIR}/EngineBenchmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StereoMapBenchmark.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Lv2Peer.cpp
+    $<$<NOT:$<BOOL:${WIN32}>>:${CMAKE_CURRENT_LIST_DIR}/Lv2Peer.cpp>
     # The framework's DSP module, which only the plain comparison chain uses.
     # The shared-code library already holds the modules it depends on, so this
     # one translation unit is all that is compiled here.
     ${CMAKE_CURRENT_LIST_DIR}/JuceDspModule.cpp)
 trelvane_link_shared_code(trelvane-bench)
 target_link_libraries(trelvane-bench PRIVATE benchmark::benchmark)
+
+if(WIN32)
+    # The Windows build (scripts/build-windows.sh) times the same work with
+    # Google's benchmark built for Windows. It has no LV2 host: the two other
+    # equalisers' rows report that they are not available there.
+    target_sources(trelvane-bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Lv2PeerUnavailable.cpp)
+    return()
+endif()
 
 # The DSP module reaches into the audio-format module (the convolution's file
 # loading), whose Debian build uses the system codec libraries; nothing else

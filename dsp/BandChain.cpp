@@ -1,4 +1,5 @@
 #include "dsp/BandChain.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,8 +8,8 @@
 bool BandChain::updateBand (int band, const BandParameters& p, double oversampledRate)
 {
     const double theta = BandSettings::angleRadians (p.angle);
-    const double c = std::cos (theta);
-    const double s = std::sin (theta);
+    const double c = PortableMath::cos (theta);
+    const double s = PortableMath::sin (theta);
     if (std::isfinite (c) && std::isfinite (s))
     {
         bandCos[band] = c;
@@ -476,8 +477,8 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
         point[i] = held[i];
 
     const double theta = BandSettings::angleRadians (p.angle);
-    const double c = std::cos (theta);
-    const double s = std::sin (theta);
+    const double c = PortableMath::cos (theta);
+    const double s = PortableMath::sin (theta);
     if (std::isfinite (c) && std::isfinite (s))
     {
         point[rampCos] = c;

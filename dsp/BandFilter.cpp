@@ -1,4 +1,5 @@
 #include "dsp/BandFilter.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -29,8 +30,8 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
         return false;
 
     const double w0 = frequency * twoPi / rate;
-    const double sn = std::sin (w0);
-    const double cs = std::cos (w0);
+    const double sn = PortableMath::sin (w0);
+    const double cs = PortableMath::cos (w0);
 
     double nb0 = 0, nb1 = 0, nb2 = 0, na0 = 1, na1 = 0, na2 = 0;
 
@@ -77,7 +78,7 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
     }
     else
     {
-        const double A = std::pow (10.0, gainDb / 40.0);
+        const double A = PortableMath::pow (10.0, gainDb / 40.0);
 
         if (designIndex == peaking)
         {

@@ -1,4 +1,5 @@
 #include "dsp/BandGlide.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 
@@ -6,7 +7,7 @@ double BandGlide::shape (int step, int steps)
 {
     if (step >= steps)
         return 1.0;
-    return 0.5 - 0.5 * std::cos (3.141592653589793 * (double) step / (double) steps);
+    return 0.5 - 0.5 * PortableMath::cos (3.141592653589793 * (double) step / (double) steps);
 }
 
 void BandGlide::jumpTo (const BandParameters& target)

@@ -1,4 +1,5 @@
 #include "dsp/BandSettings.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 
@@ -6,7 +7,7 @@ namespace BandSettings
 {
 double designFrequency (double v)
 {
-    return (double) (float) (16.0 * std::pow (1375.0, v));
+    return (double) (float) (16.0 * PortableMath::pow (1375.0, v));
 }
 
 double designGainDb (double v)
@@ -31,7 +32,7 @@ double angleRadians (double v)
 double levelFactor (double v)
 {
     const float exponent = (float) (((v - 0.5) * 2.0) / 20.0 * 20.0);
-    return (double) std::pow (10.0f, exponent);
+    return (double) PortableMath::pow (10.0f, exponent);
 }
 
 int designIndex (double v)

@@ -1,6 +1,7 @@
 #include "dsp/DryWetFade.h"
 
 #include "dsp/BandChain.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ void DryWetFade::mix (const float* dryLeft, const float* dryRight, float* wetLef
         if (fading)
         {
             ++position;
-            const double towardTarget = position >= length ? 1.0 : 0.5 - 0.5 * std::cos (3.141592653589793 * position / length);
+            const double towardTarget = position >= length ? 1.0 : 0.5 - 0.5 * PortableMath::cos (3.141592653589793 * position / length);
             weight = wetNow ? towardTarget : 1.0 - towardTarget;
             if (position >= length)
                 fading = false;

@@ -1,4 +1,5 @@
 #include "dsp/PolyphaseHalfBand.h"
+#include "dsp/PortableMath.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -48,7 +49,7 @@ double PolyphaseHalfBand::designCoefficient (int index)
     for (long j = 0;; ++j)
     {
         const double term = ((j & 1) ? -1.0 : 1.0) * integerPower (q, j * (j + 1))
-                          * std::sin ((2.0 * (double) j + 1.0) * c * pi / order);
+                          * PortableMath::sin ((2.0 * (double) j + 1.0) * c * pi / order);
         numerator += term;
         if (! (std::fabs (term) > tiny))
             break;
@@ -58,7 +59,7 @@ double PolyphaseHalfBand::designCoefficient (int index)
     for (long j = 1;; ++j)
     {
         const double term = ((j & 1) ? -1.0 : 1.0) * integerPower (q, j * j)
-                          * std::cos (2.0 * (double) j * c * pi / order);
+                          * PortableMath::cos (2.0 * (double) j * c * pi / order);
         denominator += term;
         if (! (std::fabs (term) > tiny))
             break;

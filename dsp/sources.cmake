@@ -1,6 +1,7 @@
 # The signal path: plain C++ and its standard library only. The target built
 # from these files sees no framework header (see cmake/TrelvaneSources.cmake).
 set(TRELVANE_DSP_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/PortableMath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandFilter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PolyphaseHalfBand.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandSettings.cpp

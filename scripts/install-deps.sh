@@ -20,6 +20,9 @@ packages=(
     g++-aarch64-linux-gnu qemu-user googletest
     # The fuzz targets: Debian's clang with libFuzzer and the sanitizers.
     clang libclang-rt-14-dev
+    # The Windows x64 cross-build (scripts/build-windows.sh) and its tests
+    # under Wine; the packages (scripts/make-packages.sh).
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip unzip
 )
 
 missing=()

@@ -9,7 +9,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <FLAC/stream_decoder.h>
+#if JUCE_USE_FLAC
+ #include <FLAC/stream_decoder.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -234,6 +236,7 @@ juce::String applySettings (TrelvaneAudioProcessor& processor, const RenderOptio
 // would render as much silence as the header claims: gigabytes of it for a
 // data size of 0xFFFFFFFF. These find what the file really holds.
 
+#if JUCE_USE_FLAC
 // Samples per channel a FLAC stream holds, counted no further than
 // `claimed`. The header's count cannot be checked against the size of the
 // file, as one compressed frame can stand for thousands of samples. So the
@@ -289,6 +292,7 @@ juce::int64 flacLength (const juce::File& file, juce::int64 claimed)
     counting.run (file, [] (FLAC__StreamDecoder* decoder) { FLAC__stream_decoder_process_until_end_of_stream (decoder); });
     return counting.samples;
 }
+#endif
 
 // Whole samples per channel stored in an uncompressed file, or nothing if the
 // format cannot tell where its samples start. A mapping into memory covers
@@ -375,11 +379,14 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
             format = f;
 
     std::optional<juce::int64> held;
+#if JUCE_USE_FLAC
     if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
     {
         held = flacLength (input, claimed);
     }
-    else if (format != nullptr && ! format->isCompressed())
+    else
+#endif
+    if (format != nullptr && ! format->isCompressed())
     {
         // A header that gives less than a byte per frame (0 bits per sample)
         // makes the framework's mapped reader divide by zero.
@@ -405,6 +412,15 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
          + ", the file holds " + juce::String (*held) + seconds (*held) + ": " + pathOf (shownAs);
 }
 
+#if ! JUCE_USE_FLAC
+bool isFlacStream (const juce::File& input)
+{
+    juce::FileInputStream in (input);
+    char magic[4] = {};
+    return in.openedOk() && in.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
+}
+#endif
+
 } // namespace
 
 juce::String Renderer::run()
@@ -424,7 +440,15 @@ juce::String Renderer::run()
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
     if (reader == nullptr)
+    {
+#if ! JUCE_USE_FLAC
+        // The Windows build has no FLAC library (see scripts/build-windows.sh).
+        if (isFlacStream (options.input))
+            return "cannot read FLAC: this build of trelvane-render has no FLAC decoder (it was built without libFLAC); "
+                   "convert the input to WAV or AIFF: " + pathOf (options.input);
+#endif
         return "cannot read audio from " + pathOf (options.input) + " (WAV, AIFF or FLAC expected)";
+    }
 
     const int channels = (int) reader->numChannels;
     const double rate = reader->sampleRate;

@@ -1,0 +1,182 @@
+#include "dsp/PortableMath.h"
+
+#include <cmath>
+
+namespace PortableMath
+{
+namespace
+{
+// pi/2 in three parts, the first two with trailing zero bits, so that k times
+// each is exact for the k the reduction meets (below 2^20 or so) and the
+// remainder keeps its precision.
+constexpr double halfPi1 = 1.57079632673412561417e+00;
+constexpr double halfPi2 = 6.07710050630396597660e-11;
+constexpr double halfPi3 = 2.02226624871116645580e-21;
+constexpr double twoOverPi = 6.36619772367581382433e-01;
+
+// ln 2 in two parts, the first with trailing zero bits.
+constexpr double ln2Hi = 6.93147180369123816490e-01;
+constexpr double ln2Lo = 1.90821492927058770002e-10;
+
+// Taylor series about 0; on |r| <= pi/4 the first term left out is below
+// 1e-24 of the result.
+double sinKernel (double r)
+{
+    const double z = r * r;
+    const double p = -0.16666666666666666
+                   + z * (0.008333333333333333
+                   + z * (-0.0001984126984126984
+                   + z * (2.7557319223985893e-06
+                   + z * (-2.505210838544172e-08
+                   + z * (1.6059043836821613e-10
+                   + z * (-7.647163731819816e-13
+                   + z * (2.8114572543455206e-15
+                   + z * (-8.22063524662433e-18
+                   + z * 1.9572941063391263e-20))))))));
+    return r + (r * z) * p;
+}
+
+double cosKernel (double r)
+{
+    const double z = r * r;
+    const double p = 0.041666666666666664
+                   + z * (-0.001388888888888889
+                   + z * (2.48015873015873e-05
+                   + z * (-2.755731922398589e-07
+                   + z * (2.08767569878681e-09
+                   + z * (-1.1470745597729725e-11
+                   + z * (4.779477332387385e-14
+                   + z * (-1.5619206968586225e-16
+                   + z * (4.110317623312165e-19
+                   + z * -8.896791392450574e-22))))))));
+    // 1 - z/2 + z^2 p, with the rounding error of 1 - z/2 carried along.
+    const double half = 0.5 * z;
+    const double w = 1.0 - half;
+    return w + (((1.0 - w) - half) + (z * z) * p);
+}
+
+// x = k pi/2 + r with |r| <= about pi/4; returns k mod 4.
+int reduce (double x, double& r)
+{
+    const double k = std::floor (x * twoOverPi + 0.5);
+    r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
+    const double quarter = k - 4.0 * std::floor (k * 0.25);
+    return (int) quarter;
+}
+
+constexpr double largestReduced = 1e9;
+} // namespace
+
+double sin (double x)
+{
+    if (! (std::fabs (x) <= largestReduced))
+        return std::sin (x); // NaN, infinity, or beyond what the reduction holds
+    double r;
+    switch (reduce (x, r))
+    {
+        case 0: return sinKernel (r);
+        case 1: return cosKernel (r);
+        case 2: return -sinKernel (r);
+        default: return -cosKernel (r);
+    }
+}
+
+double cos (double x)
+{
+    if (! (std::fabs (x) <= largestReduced))
+        return std::cos (x);
+    double r;
+    switch (reduce (x, r))
+    {
+        case 0: return cosKernel (r);
+        case 1: return -sinKernel (r);
+        case 2: return -cosKernel (r);
+        default: return sinKernel (r);
+    }
+}
+
+double exp (double x)
+{
+    if (! (std::fabs (x) < 700.0))
+        return std::exp (x); // overflow, deep underflow, NaN
+    // x = k ln 2 + r, |r| <= ln2 / 2; exp(x) = 2^k exp(r).
+    const double k = std::floor (x / 0.69314718055994530942 + 0.5);
+    const double r = (x - k * ln2Hi) - k * ln2Lo;
+    const double p = 0.5
+                   + r * (0.16666666666666666
+                   + r * (0.041666666666666664
+                   + r * (0.008333333333333333
+                   + r * (0.001388888888888889
+                   + r * (0.0001984126984126984
+                   + r * (2.48015873015873e-05
+                   + r * (2.7557319223985893e-06
+                   + r * (2.755731922398589e-07
+                   + r * (2.505210838544172e-08
+                   + r * (2.08767569878681e-09
+                   + r * (1.6059043836821613e-10
+                   + r * (1.1470745597729725e-11
+                   + r * (7.647163731819816e-13
+                   + r * (4.779477332387385e-14
+                   + r * 2.8114572543455206e-15))))))))))))));
+    return std::ldexp (1.0 + (r + (r * r) * p), (int) k);
+}
+
+double log (double x)
+{
+    if (! (x > 0.0) || ! std::isfinite (x) || x < 1e-300)
+        return std::log (x);
+    // x = 2^k m with m in [sqrt(1/2), sqrt(2)); log(m) = log(1 + f) from
+    // s = f / (2 + f): log(1 + f) = f - f^2/2 + s (f^2/2 + R(s^2)).
+    int k;
+    double m = std::frexp (x, &k); // m in [1/2, 1)
+    if (m < 0.70710678118654752440)
+    {
+        m *= 2.0;
+        --k;
+    }
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    const double R = z * (0.6666666666666666
+                   + z * (0.4
+                   + z * (0.2857142857142857
+                   + z * (0.2222222222222222
+                   + z * (0.18181818181818182
+                   + z * (0.15384615384615385
+                   + z * (0.13333333333333333
+                   + z * (0.11764705882352941
+                   + z * (0.10526315789473684
+                   + z * (0.09523809523809523
+                   + z * (0.08695652173913043
+                   + z * 0.08)))))))))));
+    const double halfSquare = 0.5 * f * f;
+    const double kd = (double) k;
+    return kd * ln2Hi + (f - (halfSquare - (s * (halfSquare + R) + kd * ln2Lo)));
+}
+
+double pow (double base, double exponent)
+{
+    if (exponent == 0.0)
+        return 1.0;
+    if (! (base > 0.0) || ! std::isfinite (base) || ! std::isfinite (exponent))
+        return std::pow (base, exponent);
+    // Whole exponents by multiplication: 10^1 is 10, not a bit off.
+    if (exponent == std::floor (exponent) && std::fabs (exponent) <= 64.0)
+    {
+        double result = 1.0, power = base;
+        for (auto n = (unsigned) std::fabs (exponent); n != 0; n >>= 1)
+        {
+            if (n & 1u)
+                result *= power;
+            power *= power;
+        }
+        return exponent < 0.0 ? 1.0 / result : result;
+    }
+    return exp (exponent * log (base));
+}
+
+float pow (float base, float exponent)
+{
+    return (float) pow ((double) base, (double) exponent);
+}
+} // namespace PortableMath

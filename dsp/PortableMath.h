@@ -1,0 +1,28 @@
+#pragma once
+
+// The elementary functions the filter and sampler designs use, computed the
+// same way on every system. The C libraries' sin, cos and pow differ in the
+// last bit from one system to another (glibc on Linux, the mingw-w64 runtime
+// on Windows), and one coefficient a bit apart makes a render that is not
+// the same file. These use only IEEE-754 additions, multiplications,
+// divisions and scalings by powers of two, in a fixed order (the build
+// forbids fused multiply-adds and reassociation), so every system computes
+// the same bits.
+//
+// sin and cos are within about one unit in the last place for |x| up to
+// 1e9 (beyond that they hand over to the C library); pow within a few units
+// for a positive finite base and a finite exponent, exact for integer
+// exponents up to 64 in size and for the exponent 0 (anything else goes to
+// the C library).
+namespace PortableMath
+{
+double sin (double x);
+double cos (double x);
+double pow (double base, double exponent);
+float pow (float base, float exponent);
+
+// The natural exponential and logarithm pow is made of (log of a positive
+// finite x).
+double exp (double x);
+double log (double x);
+} // namespace PortableMath

@@ -1,0 +1,146 @@
+// The system-independent elementary functions the designs use, against the C
+// library: within a few units in the last place (pow's error grows with
+// the size of exponent * log(base)) over the ranges the designs
+// reach (the C library is itself within about one unit), exact where the
+// result is exact (sin 0, cos 0, whole powers), and NaN in, NaN out.
+#include "dsp/PortableMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// How many representable doubles apart two results are.
+std::int64_t ulpsApart (double a, double b)
+{
+    std::int64_t ia, ib;
+    std::memcpy (&ia, &a, sizeof a);
+    std::memcpy (&ib, &b, sizeof b);
+    if (ia < 0)
+        ia = std::numeric_limits<std::int64_t>::min() - ia;
+    if (ib < 0)
+        ib = std::numeric_limits<std::int64_t>::min() - ib;
+    return ia > ib ? ia - ib : ib - ia;
+}
+
+struct Range
+{
+    const char* what;
+    double from, to;
+    std::int64_t allowedUlps;
+};
+
+// Where the designs call them: band angles and filter frequencies (0 to pi),
+// the samplers' design terms (up to some 20 pi).
+const Range trigRanges[] = {
+    { "angles and frequencies", 0.0, 3.2, 1 },
+    { "negative", -3.2, 0.0, 1 },
+    { "the samplers' design terms", 3.2, 70.0, 2 },
+};
+
+TEST (PortableMath, SinAndCosStayWithinUlpsOfTheCLibrary)
+{
+    for (const auto& range : trigRanges)
+    {
+        std::int64_t worstSin = 0, worstCos = 0;
+        for (int i = 0; i <= 200000; ++i)
+        {
+            const double x = range.from + (range.to - range.from) * (i / 200000.0);
+            // Near a zero of the function both are tiny and ulps say little;
+            // there the absolute error is what counts.
+            if (std::fabs (std::sin (x)) > 1e-3)
+                worstSin = std::max (worstSin, ulpsApart (PortableMath::sin (x), std::sin (x)));
+            else
+                ASSERT_NEAR (PortableMath::sin (x), std::sin (x), 1e-19 + 1e-16 * std::fabs (x)) << x;
+            if (std::fabs (std::cos (x)) > 1e-3)
+                worstCos = std::max (worstCos, ulpsApart (PortableMath::cos (x), std::cos (x)));
+            else
+                ASSERT_NEAR (PortableMath::cos (x), std::cos (x), 1e-19 + 1e-16 * std::fabs (x)) << x;
+        }
+        EXPECT_LE (worstSin, range.allowedUlps) << "sin, " << range.what;
+        EXPECT_LE (worstCos, range.allowedUlps) << "cos, " << range.what;
+    }
+}
+
+// Farther out, where some C libraries (mingw-w64's) lose hundreds of units
+// themselves, the pair must still lie on the unit circle.
+TEST (PortableMath, SinAndCosOfLargeArgumentsLieOnTheUnitCircle)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const double x = 70.0 + (1.0e5 - 70.0) * (i / 100000.0);
+        const double s = PortableMath::sin (x), c = PortableMath::cos (x);
+        worst = std::max (worst, std::fabs ((s * s + c * c) - 1.0));
+    }
+    EXPECT_LT (worst, 1e-15);
+}
+
+TEST (PortableMath, PowStaysWithinUlpsOfTheCLibrary)
+{
+    struct Case
+    {
+        double base, exponentFrom, exponentTo;
+        std::int64_t allowedUlps;
+    };
+    // 1375^v for the frequency knob, 10^(dB/40) for the filter gains, 10^x
+    // for the output level; and beyond.
+    const Case cases[] = {
+        { 1375.0, 0.0, 1.0, 8 },
+        { 10.0, -0.5, 0.5, 4 },
+        { 10.0, -1.0, 1.0, 4 },
+        { 2.5, -30.0, 30.0, 40 },
+    };
+    for (const auto& c : cases)
+    {
+        std::int64_t worst = 0;
+        for (int i = 0; i <= 100000; ++i)
+        {
+            const double e = c.exponentFrom + (c.exponentTo - c.exponentFrom) * (i / 100000.0);
+            worst = std::max (worst, ulpsApart (PortableMath::pow (c.base, e), std::pow (c.base, e)));
+        }
+        EXPECT_LE (worst, c.allowedUlps) << c.base << "^[" << c.exponentFrom << ", " << c.exponentTo << "]";
+    }
+
+    int floatDifferences = 0;
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const float e = -1.0f + 2.0f * ((float) i / 100000.0f);
+        const float ours = PortableMath::pow (10.0f, e), theirs = std::pow (10.0f, e);
+        EXPECT_LE (std::fabs (ours - theirs), std::fabs (theirs) * 1.2e-7f) << e;
+        floatDifferences += ours != theirs;
+    }
+    // Rounded from a double a few units off, the float result is the C
+    // library's in all but a few hundredths of a percent of cases (one float
+    // unit, -138 dB, apart there).
+    EXPECT_LE (floatDifferences, 100);
+}
+
+TEST (PortableMath, ExactWhereTheResultIsExact)
+{
+    EXPECT_EQ (PortableMath::sin (0.0), 0.0);
+    EXPECT_EQ (PortableMath::cos (0.0), 1.0);
+    EXPECT_EQ (PortableMath::pow (10.0, 1.0), 10.0);
+    EXPECT_EQ (PortableMath::pow (10.0, -1.0), 0.1);
+    EXPECT_EQ (PortableMath::pow (10.0, 0.0), 1.0);
+    EXPECT_EQ (PortableMath::pow (1375.0, 1.0), 1375.0);
+    EXPECT_EQ (PortableMath::pow (10.0f, 1.0f), 10.0f);
+    EXPECT_EQ (PortableMath::exp (0.0), 1.0);
+    EXPECT_EQ (PortableMath::log (1.0), 0.0);
+}
+
+TEST (PortableMath, NotANumberInNotANumberOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE (std::isnan (PortableMath::sin (nan)));
+    EXPECT_TRUE (std::isnan (PortableMath::cos (inf)));
+    EXPECT_TRUE (std::isnan (PortableMath::pow (1375.0, nan)));
+    EXPECT_TRUE (std::isnan (PortableMath::pow (nan, 0.5)));
+    EXPECT_EQ (PortableMath::pow (10.0, 400.0), inf);
+    EXPECT_EQ (PortableMath::pow (10.0, -400.0), 0.0);
+}
+} // namespace

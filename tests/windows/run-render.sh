@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# trelvane-render.exe under Wine against the Linux trelvane-render on this
+# same processor: the demo and a set of settings (programs, parameter sets,
+# block sizes, a saved state, WAV and AIFF input) must give identical files,
+# byte for byte; a state saved by either loads in the other. A FLAC input is
+# refused on Windows with a message that names what is missing.
+#   run-render.sh WINDOWS_BUILD LINUX_RENDER LINUX_DEMO_SIGNAL
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+linux_render=$(realpath "$2")
+linux_demo=$(realpath "$3")
+need_wine
+
+render_exe=$windows_tree/tools/render/trelvane-render.exe
+demo_exe=$windows_tree/tools/render/trelvane-demo-signal.exe
+work=$windows_build/render-test
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+"$linux_demo" demo-in.wav >/dev/null || fail "the Linux demo signal"
+wine "$demo_exe" "$(winpath demo-in-windows.wav)" >/dev/null 2>&1 || fail "trelvane-demo-signal.exe"
+cmp -s demo-in.wav demo-in-windows.wav || fail "the demo signal written on Windows differs from Linux's"
+echo "same: demo signal (Linux and Windows)"
+
+# A one-second 24-bit AIFF of two different tones, for the AIFF reader.
+python3 - <<'PY' 2>/dev/null || fail "writing the AIFF input"
+import aifc, math, struct
+with aifc.open("tones.aiff", "wb") as f:
+    f.setnchannels(2); f.setsampwidth(3); f.setframerate(44100)
+    frames = bytearray()
+    for i in range(44100):
+        for freq, amp in ((220.0, 0.5), (3300.0, 0.3)):
+            v = int(round(amp * math.sin(2 * math.pi * freq * i / 44100) * 8388607))
+            frames += struct.pack(">i", v)[1:]
+    f.writeframes(bytes(frames))
+PY
+
+demo_settings="--set type1=0.5 --set freq1=0.5 --set angle1=0.1 --set type5=0.1111111 --set freq5=0.7 --set gain5=0.8 --set angle5=0.9"
+many_settings="--set gain1=0.83 --set freq1=0.21 --set width1=0.7 --set angle1=0.05 --set type1=0.1428571
+ --set gain2=0.2 --set freq2=0.44 --set width2=0.1 --set angle2=0.95 --set type2=0.2 --set level2=0.7
+ --set gain3=0.66 --set freq3=0.6 --set type3=0.125 --set angle3=0.5 --set bypass4=1
+ --set gain5=0.1 --set freq5=0.9 --set type5=1 --set solo5=0"
+# NAME|INPUT|ARGUMENTS
+cases=(
+    "demo|demo-in.wav|$demo_settings"
+    "defaults|demo-in.wav|"
+    "program-3|demo-in.wav|--program 3"
+    "program-7-blocks-64|demo-in.wav|--program 7 --block 64"
+    "many-settings-blocks-1000|demo-in.wav|$many_settings --block 1000"
+    "solo-band-2|demo-in.wav|--program 5 --set solo2=1 --block 17"
+    "aiff-input|tones.aiff|$many_settings"
+    "aiff-program-9|tones.aiff|--program 9 --block 4096"
+)
+
+status=0
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name input arguments <<<"$entry"
+    # shellcheck disable=SC2086
+    "$linux_render" "$input" "linux-$name.wav" $arguments --save-state "linux-$name.state" 2>/dev/null \
+        || { echo "FAILED: Linux render $name"; status=1; continue; }
+    # shellcheck disable=SC2086
+    wine "$render_exe" "$(winpath "$input")" "$(winpath "windows-$name.wav")" $arguments \
+        --save-state "$(winpath "windows-$name.state")" >/dev/null 2>"windows-$name.log" \
+        || { cat "windows-$name.log"; echo "FAILED: Windows render $name"; status=1; continue; }
+    if cmp -s "linux-$name.wav" "windows-$name.wav" && cmp -s "linux-$name.state" "windows-$name.state"; then
+        echo "identical: $name ($(stat -c %s "linux-$name.wav") bytes of audio, and the saved state)"
+    else
+        cmp "linux-$name.wav" "windows-$name.wav" | head -n 1
+        cmp "linux-$name.state" "windows-$name.state" | head -n 1
+        echo "FAILED: $name differs between Linux and Windows"
+        status=1
+    fi
+done
+
+# A state saved on Linux renders the same on Windows, and back.
+wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath windows-from-linux-state.wav)" \
+    --state "$(winpath linux-many-settings-blocks-1000.state)" --block 1000 >/dev/null 2>&1 \
+    && cmp -s windows-from-linux-state.wav linux-many-settings-blocks-1000.wav \
+    && echo "identical: Linux's saved state rendered on Windows" \
+    || { echo "FAILED: Linux's saved state on Windows"; status=1; }
+"$linux_render" demo-in.wav linux-from-windows-state.wav --state windows-program-7-blocks-64.state --block 64 2>/dev/null \
+    && cmp -s linux-from-windows-state.wav windows-program-7-blocks-64.wav \
+    && echo "identical: Windows' saved state rendered on Linux" \
+    || { echo "FAILED: Windows' saved state on Linux"; status=1; }
+
+# The Windows file handling: the input named in other letters is the same
+# file (Windows' names do not tell case apart), refused, and left as it was;
+# an existing output is replaced.
+cp demo-in.wav same.wav
+if wine "$render_exe" "$(winpath same.wav)" "$(winpath SAME.WAV)" >/dev/null 2>same.log; then
+    echo "FAILED: rendering a file onto itself (named SAME.WAV) was not refused"; status=1
+elif ! grep -q "the same file" same.log || ! cmp -s same.wav demo-in.wav; then
+    cat same.log; echo "FAILED: rendering onto the input"; status=1
+else
+    echo "refused as expected: rendering same.wav onto SAME.WAV"
+fi
+wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath linux-demo.wav)" >/dev/null 2>&1 \
+    && cmp -s linux-demo.wav linux-defaults.wav && ! ls .trelvane-* >/dev/null 2>&1 \
+    && echo "replaced as expected: an existing output, no temporary file left" \
+    || { echo "FAILED: replacing an existing output on Windows"; status=1; }
+
+# FLAC: not in the Windows build, and it says so.
+printf 'fLaC\0\0\0\042' >input.flac
+head -c 64 /dev/zero >>input.flac
+wine "$render_exe" "$(winpath input.flac)" "$(winpath flac-out.wav)" >/dev/null 2>flac.log
+flac_status=$?
+if [ $flac_status -ne 0 ] && grep -q "no FLAC decoder" flac.log && grep -q "libFLAC" flac.log && [ ! -e flac-out.wav ]; then
+    echo "refused as expected: $(tr -d '\r' <flac.log)"
+else
+    cat flac.log
+    echo "FAILED: a FLAC input on Windows (exit $flac_status) should be refused naming the missing decoder"
+    status=1
+fi
+
+[ $status -eq 0 ] && echo "PASSED: trelvane-render.exe gives the Linux renderer's files, bit for bit"
+exit $status
