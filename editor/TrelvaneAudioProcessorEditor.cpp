@@ -105,12 +105,25 @@ public:
 
     static constexpr float idleOpacity = 0.35f;
 
-    // The window may not outgrow the screen it is on now.
+    // The window may not outgrow the screen it is on now. While the grip is
+    // held there are no tooltips: with the framework's tooltip window
+    // watching the mouse, a grip drag in a real X11 window stopped after its
+    // first step (tests/editor/window_test.py).
     void mouseDown (const juce::MouseEvent& e) override
     {
         if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+        {
             editor->updateSizeLimits();
+            editor->showTooltips (false);
+        }
         juce::ResizableCornerComponent::mouseDown (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseUp (e);
+        if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+            editor->showTooltips (true);
     }
 
     void mouseEnter (const juce::MouseEvent& e) override
@@ -228,7 +241,15 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     eqProcessor->editorScale = keptScale;
     setMapOpen (eqProcessor->editorMapOpen);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    showTooltips (true);
+}
+
+void TrelvaneAudioProcessorEditor::showTooltips (bool shouldShow)
+{
+    if (shouldShow && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    else if (! shouldShow)
+        tooltipWindow.reset();
 }
 
 TrelvaneAudioProcessorEditor::~TrelvaneAudioProcessorEditor()

@@ -77,6 +77,8 @@ private:
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
     void writeAsOneGesture (int index, float value);
+    // Makes or removes the window that shows tooltips.
+    void showTooltips (bool shouldShow);
     // Says, above the value label, that the typed text named no value.
     void showTypedValueMessage (const juce::Label& valueLabel, const juce::String& typed);
     LabelWithSlider* valueLabelOf (const juce::Slider& knob) const;
