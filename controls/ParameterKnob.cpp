@@ -2,6 +2,8 @@
 
 #include "state/ParameterText.h"
 
+#include <cmath>
+
 ParameterKnob::ParameterKnob (const juce::String& knobName, ParameterTable::Field fieldShown)
     : juce::Slider (knobName), field (fieldShown)
 {
@@ -41,14 +43,14 @@ void ParameterKnob::mouseDrag (const juce::MouseEvent& e)
 
 void ParameterKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // Some systems deliver one wheel event twice; the framework skips the
-    // copy by its time, and so does this.
     const double change = wheelChange (wheel);
     if (! isEnabled() || e.mods.isAnyMouseButtonDown() || change == 0.0)
     {
         juce::Component::mouseWheelMove (e, wheel);
         return;
     }
+    // Some systems deliver one wheel event twice; the framework skips the
+    // copy by its time, and so does this.
     if (e.eventTime == lastWheelTime)
         return;
     lastWheelTime = e.eventTime;
