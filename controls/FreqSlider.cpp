@@ -4,7 +4,7 @@
 #include <cmath>
 
 FreqSlider::FreqSlider (const juce::String& knobName)
-    : juce::Slider (knobName), minFrequency (16.0), maxFrequency (22000.0)
+    : ParameterKnob (knobName, ParameterTable::freq), minFrequency (16.0), maxFrequency (22000.0)
 {
 }
 
@@ -18,13 +18,4 @@ juce::String FreqSlider::getTextFromValue (double value)
         return juce::String ((int) ((double) hz + 0.5)) + " Hz";
 
     return NumberText::fixed (hz / 1000.0f, 1) + " kHz";
-}
-
-double FreqSlider::getValueFromText (const juce::String& text)
-{
-    // The unit is not read: the number is taken as hertz.
-    const double parsed = std::log (NumberText::read (text) / minFrequency) / std::log (maxFrequency / minFrequency);
-    // A typed 0 (minus infinity), a negative frequency, "nan" or "inf" name
-    // no position on the knob: it stays where it is.
-    return std::isfinite (parsed) ? parsed : getValue();
 }

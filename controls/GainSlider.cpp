@@ -4,7 +4,7 @@
 #include <cmath>
 
 GainSlider::GainSlider (const juce::String& knobName)
-    : juce::Slider (knobName), dbSpan (40.0)
+    : ParameterKnob (knobName, ParameterTable::gain), dbSpan (40.0)
 {
 }
 
@@ -13,11 +13,4 @@ GainSlider::~GainSlider() = default;
 juce::String GainSlider::getTextFromValue (double value)
 {
     return NumberText::fixed ((value - 0.5) * dbSpan, 2) + " dB";
-}
-
-double GainSlider::getValueFromText (const juce::String& text)
-{
-    const double parsed = NumberText::read (text) / dbSpan + 0.5;
-    // "inf", "nan" and overflowing exponents are no position: stay put.
-    return std::isfinite (parsed) ? parsed : getValue();
 }

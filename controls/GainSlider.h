@@ -1,16 +1,15 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ParameterKnob.h"
 
 // Knob of a band's gain or output level: the normalised value 0 to 1 shown
 // as -20 to +20 dB.
-class GainSlider : public juce::Slider
+class GainSlider : public ParameterKnob
 {
 public:
     explicit GainSlider (const juce::String& knobName);
     ~GainSlider() override;
 
-    double getValueFromText (const juce::String& text) override;
     juce::String getTextFromValue (double value) override;
 
     const double dbSpan;   // decibels over the whole travel, centred on 0 dB

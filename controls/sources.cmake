@@ -1,6 +1,7 @@
 # The knobs, value labels, look-and-feel and the lookup of the embedded pictures.
 list(APPEND TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/NumberText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParameterKnob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GainSlider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FreqSlider.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WidthSlider.cpp

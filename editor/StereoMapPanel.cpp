@@ -1,6 +1,7 @@
 #include "editor/StereoMapPanel.h"
 
 #include "controls/EmbeddedTypeface.h"
+#include "controls/ParameterKnob.h"
 #include "dsp/BandSettings.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "state/ParameterTable.h"
@@ -18,9 +19,12 @@ constexpr double quarterTurn = 1.5707963267948966;
 constexpr float handleRadius = 9.0f;
 constexpr int refreshesPerSecond = 30;
 
-// One wheel notch (a delta of 50/256 in the framework's units) moves a band's
-// gain by 1 dB: 1/40 of the normalised range.
-constexpr double gainPerWheelUnit = (1.0 / 40.0) / (50.0 / 256.0);
+// Peak and the two shelves are the designs whose gain changes the sound.
+bool designUsesGain (double typeValue)
+{
+    const int design = BandSettings::designIndex (typeValue);
+    return design == 6 || design == 7 || design == 8;
+}
 
 const juce::Colour panelColour (0xff17181a);
 const juce::Colour gridColour (0x40ffffff);
@@ -31,6 +35,8 @@ StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : proce
 {
     setOpaque (true);
     setRepaintsOnMouseActivity (false);
+    setTooltip ("Drag a numbered handle to move its band's frequency and angle; "
+                "the wheel changes its gain (peak and shelves); double-click resets it");
     startTimerHz (refreshesPerSecond);
 }
 
@@ -387,6 +393,26 @@ void StereoMapPanel::mouseUp (const juce::MouseEvent&)
     endDrag();
 }
 
+void StereoMapPanel::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int band = handleAt (e.position);
+    if (band < 0)
+        return;
+
+    // The band's frequency and angle go back to their defaults together, one
+    // gesture for each that the host records as one change.
+    endDrag();
+    using namespace ParameterTable;
+    const int indices[] = { indexOf (band, freq), indexOf (band, angle) };
+    for (const int index : indices)
+        processor.beginParameterChangeGesture (index);
+    for (const int index : indices)
+        processor.setParameterNotifyingHost (index, (float) defaultValue (index));
+    for (const int index : indices)
+        processor.endParameterChangeGesture (index);
+    parametersChanged();
+}
+
 void StereoMapPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const int band = handleAt (e.position);
@@ -396,10 +422,14 @@ void StereoMapPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
         return;
     }
 
+    // The same step per notch as the gain knob's; a band whose design has
+    // no gain has nothing to change.
     using namespace ParameterTable;
+    if (! designUsesGain (processor.getStoredParameterValue (indexOf (band, type))))
+        return;
     const int index = indexOf (band, gain);
     const double current = processor.getStoredParameterValue (index);
-    const double next = juce::jlimit (0.0, 1.0, current + (wheel.isReversed ? -1.0 : 1.0) * wheel.deltaY * gainPerWheelUnit);
+    const double next = juce::jlimit (0.0, 1.0, current + ParameterKnob::wheelChange (wheel));
     processor.beginParameterChangeGesture (index);
     processor.setParameterNotifyingHost (index, (float) next);
     processor.endParameterChangeGesture (index);

@@ -15,13 +15,16 @@ class TrelvaneAudioProcessor;
 // colour. One numbered handle per band sits at the band's frequency and angle.
 // Dragging it moves it by the mouse's movement (wherever on the handle it was
 // grabbed) and writes only the axis that moved, frequency or angle, each as
-// one host gesture per drag; the mouse wheel over it changes its gain, one
-// gesture per turn; all through the parameter interface the knobs use.
+// one host gesture per drag; the mouse wheel over it changes its gain by the
+// gain knob's step (nothing for a design without gain), one gesture per
+// notch; a double-click returns its frequency and angle to their defaults;
+// all through the parameter interface the knobs use.
 //
 // The map is computed on the message thread from the stored parameter values
 // (never from the audio thread's filters), only after a change, and at most
 // thirty times a second.
 class StereoMapPanel : public juce::Component,
+                       public juce::SettableTooltipClient,
                        private juce::Timer
 {
 public:
@@ -42,6 +45,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void visibilityChanged() override;
 
     // Geometry of the plot, for tests and the editor: where a frequency (Hz)

@@ -4,6 +4,8 @@
 #include "controls/KnobImages.h"
 #include "dsp/BandSettings.h"
 #include "plugin/TrelvaneAudioProcessor.h"
+#include "state/ParameterTable.h"
+#include "state/ParameterText.h"
 
 #include <cmath>
 #include <utility>
@@ -42,6 +44,18 @@ constexpr double lastSoloOffsetInButtons = -0.3;
 
 const char* const rowWords[] = { "gain", "freq", "width", "angle", "level" };
 
+// What each row's knob does and takes, for its tooltip and for the message
+// after a typed value that cannot be read.
+const char* const rowTips[] = {
+    "gain of the band's filter (peak and shelves)", "frequency", "Q: the width of the band",
+    "angle: the direction in the stereo field the band works on", "output level of the band"
+};
+const char* const rowExamples[] = { "-6, -6 dB, +3", "1.2k, 10k, 1.2 kHz, 500 Hz", "0.7, Q 0.7", "45, 45 deg, -30",
+                                    "-6, -6 dB, +3" };
+constexpr int typedValueMessageMs = 3000;
+constexpr int tooltipDelayMs = 700;
+constexpr int gripSize = 16;
+
 // The type menu's item id for a stored type value: the reciprocal, truncated;
 // the small offset keeps a value such as 1/7 rounded to float from truncating
 // to the id below. Values whose reciprocal is out of any sensible range give 0.
@@ -60,6 +74,7 @@ bool typeUsesGain (int itemId)
 // The map toggle sits in the bottom panel, right of the title, clear of
 // every control.
 const juce::Rectangle<int> mapToggleBounds (552, 519, 44, 16);
+const juce::Rectangle<int> versionPlateBounds (1, 528, 41, 12);
 
 juce::String parameterIdOf (const juce::Component& control)
 {
@@ -68,23 +83,47 @@ juce::String parameterIdOf (const juce::Component& control)
 } // namespace
 
 //==============================================================================
-class TrelvaneAudioProcessorEditor::ResizeGrip : public juce::ResizableCornerComponent
+class TrelvaneAudioProcessorEditor::ResizeGrip : public juce::ResizableCornerComponent,
+                                                 public juce::SettableTooltipClient
 {
 public:
     using juce::ResizableCornerComponent::ResizableCornerComponent;
 
+    // Faint until the mouse is over it, so that users find it without it
+    // marking the picture.
     void paint (juce::Graphics& g) override
     {
         if (isMouseOverOrDragging())
+        {
             juce::ResizableCornerComponent::paint (g);
+            return;
+        }
+        g.beginTransparencyLayer (idleOpacity);
+        juce::ResizableCornerComponent::paint (g);
+        g.endTransparencyLayer();
     }
 
-    // The window may not outgrow the screen it is on now.
+    static constexpr float idleOpacity = 0.35f;
+
+    // The window may not outgrow the screen it is on now. While the grip is
+    // held there are no tooltips: with the framework's tooltip window
+    // watching the mouse, a grip drag in a real X11 window stopped after its
+    // first step (tests/editor/window_test.py).
     void mouseDown (const juce::MouseEvent& e) override
     {
         if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+        {
             editor->updateSizeLimits();
+            editor->showTooltips (false);
+        }
         juce::ResizableCornerComponent::mouseDown (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseUp (e);
+        if (auto* editor = dynamic_cast<TrelvaneAudioProcessorEditor*> (getParentComponent()))
+            editor->showTooltips (true);
     }
 
     void mouseEnter (const juce::MouseEvent& e) override
@@ -161,7 +200,8 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     versionLabel.setColour (juce::Label::textColourId, juce::Colours::grey);
     versionLabel.setFont (EmbeddedTypeface::plain (11.0f));
     versionLabel.setJustificationType (juce::Justification::centred);
-    versionLabel.setBounds (3, getHeight() - 15, 60, 12);
+    // In the dark side strip, left of the footer (which starts at x 43).
+    versionLabel.setBounds (versionPlateBounds);
     contentComponent->addAndMakeVisible (versionLabel);
     versionLabel.setText (juce::String ("v") + JucePlugin_VersionString, juce::dontSendNotification);
 
@@ -182,11 +222,34 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     resizeGrip = std::make_unique<ResizeGrip> (this, &sizeLimits);
     addAndMakeVisible (*resizeGrip);
     resizeGrip->setAlwaysOnTop (true);
+    resizeGrip->setTooltip ("Drag to enlarge or shrink the window");
+    // Placed now: the window may keep its size from here on, and then
+    // resized() would never put the grip in its corner.
+    resizeGrip->setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
+
+    typedValueMessage.setName ("typedValueMessage");
+    typedValueMessage.setFont (EmbeddedTypeface::plain (11.0f));
+    typedValueMessage.setJustificationType (juce::Justification::centred);
+    typedValueMessage.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0a01818));
+    typedValueMessage.setColour (juce::Label::textColourId, juce::Colours::white);
+    typedValueMessage.setInterceptsMouseClicks (false, false);
+    contentComponent->addChildComponent (typedValueMessage);
+    typedValueMessage.setAlwaysOnTop (true);
 
     // The map's state and the enlargement last as long as this plug-in
     // instance, across closing and reopening the window.
     eqProcessor->editorScale = keptScale;
     setMapOpen (eqProcessor->editorMapOpen);
+
+    showTooltips (true);
+}
+
+void TrelvaneAudioProcessorEditor::showTooltips (bool shouldShow)
+{
+    if (shouldShow && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+    else if (! shouldShow)
+        tooltipWindow.reset();
 }
 
 TrelvaneAudioProcessorEditor::~TrelvaneAudioProcessorEditor()
@@ -220,12 +283,16 @@ void TrelvaneAudioProcessorEditor::addKnob (juce::Slider& knob, Row row, int ban
     knob.addListener (this);
     knob.setRange (0.0, 1.0, 0.0);
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setDoubleClickReturnValue (true, 0.5);
+    // Double-click (or Alt-click) returns the knob to its parameter's own
+    // default, as one gesture.
+    const auto parameterId = rowWords[row] + juce::String (band + 1);
+    knob.setDoubleClickReturnValue (true, ParameterTable::defaultValue (eqProcessor->findParameterIndex (parameterId)));
+    knob.setTooltip ("Band " + juce::String (band + 1) + " " + rowTips[row]
+                     + ". Drag up or down (Shift: fine), or use the wheel; double-click: default");
     const auto position = knobPositions[row][band];
     knob.setBounds (position.x, position.y, knobWidth, knobHeight);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, valueLabelWidth, valueLabelHeight);
 
-    const auto parameterId = rowWords[row] + juce::String (band + 1);
     knob.getProperties().set ("parameter", parameterId);
     knob.getProperties().set ("index", index);
 
@@ -253,6 +320,7 @@ void TrelvaneAudioProcessorEditor::addValueLabel (std::unique_ptr<LabelWithSlide
     const auto position = knob.getPosition() + valueLabelOffsets[row][band];
     label->setBounds (position.x, position.y, valueLabelWidth, valueLabelHeight);
     label->boundSlider = &knob;
+    label->setTooltip ("Double-click to type a value, e.g. " + juce::String (rowExamples[row]));
     label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
     label->addMouseListener (this, false);
 }
@@ -270,11 +338,14 @@ void TrelvaneAudioProcessorEditor::addTypeCombo (int band)
     box->addItem ("BP", 3);
     box->addItem ("BP2", 4);
     box->addItem ("Notch", 5);
+    box->addItem ("AllPass", 6);
     box->addItem ("Peak", 7);
     box->addItem ("LowShelf", 8);
     box->addItem ("HighShelf", 9);
 
     box->getProperties().set ("parameter", "type" + juce::String (band + 1));
+    box->setTooltip ("Band " + juce::String (band + 1) + " filter type: low-pass, high-pass, band-pass, "
+                     "notch, all-pass, peak or shelf (gain only for peak and shelves)");
     showType (band);
 }
 
@@ -320,12 +391,14 @@ void TrelvaneAudioProcessorEditor::addButtons (int band)
     auto& bypass = bypassButtons[band];
     bypass = std::make_unique<juce::TextButton> ("BP" + bandText);
     setUp (*bypass, "X", "bypass" + bandText);
+    bypass->setTooltip ("Bypass band " + bandText + ": it passes the sound unchanged while lit");
     bypass->setBounds ((int) (outputKnobMiddle + bypassOffsetInButtons[band] * buttonWidth), buttonY,
                        buttonWidth, buttonHeight);
 
     auto& solo = soloButtons[band];
     solo = std::make_unique<juce::TextButton> ("S" + bandText);
     setUp (*solo, "S", "solo" + bandText);
+    solo->setTooltip ("Solo band " + bandText + ": while any band is soloed, only soloed bands shape the sound");
     const int soloX = band < numBands - 1 ? bypass->getX() + bypass->getWidth() + 5
                                           : (int) (outputKnobMiddle + lastSoloOffsetInButtons * buttonWidth);
     solo->setBounds (soloX, buttonY, buttonWidth, buttonHeight);
@@ -404,7 +477,7 @@ void TrelvaneAudioProcessorEditor::resized()
     const float ty = ((float) h - (float) designH * designScale) * 0.5f;
 
     if (resizeGrip != nullptr)
-        resizeGrip->setBounds (w - 16, h - 16, 16, 16);
+        resizeGrip->setBounds (w - gripSize, h - gripSize, gripSize, gripSize);
 
     // A window at least as large as the design is the user's enlargement,
     // kept for this instance.
@@ -526,13 +599,53 @@ void TrelvaneAudioProcessorEditor::labelTextChanged (juce::Label* label)
     if (valueLabel == nullptr || valueLabel->boundSlider == nullptr)
         return;
 
+    // Read as hosts read their texts, units and all. A text that names no
+    // value changes nothing and says why, next to the label.
     auto* knob = valueLabel->boundSlider;
-    const double typedValue = knob->getValueFromText (label->getText());
-
-    if (! std::isnan (typedValue))
-        knob->setValue (typedValue, juce::sendNotification);
+    const auto typed = label->getText();
+    const int index = parameterIndexOf (*knob);
+    if (const auto typedValue = ParameterText::valueFromText (index, typed))
+    {
+        typedValueMessage.setVisible (false);
+        knob->setValue (*typedValue, juce::sendNotification);
+    }
+    else
+    {
+        showTypedValueMessage (*valueLabel, typed);
+    }
 
     label->setText (knob->getTextFromValue (knob->getValue()), juce::dontSendNotification);
+}
+
+void TrelvaneAudioProcessorEditor::showTypedValueMessage (const juce::Label& valueLabel, const juce::String& typed)
+{
+    const auto row = [&]
+    {
+        int r = 0;
+        for (auto* rowOfLabels : { gainLabels, freqLabels, widthLabels, angleLabels, levelLabels })
+        {
+            for (int i = 0; i < numBands; ++i)
+                if (rowOfLabels[i].get() == &valueLabel)
+                    return r;
+            ++r;
+        }
+        return 0;
+    }();
+    const auto shown = typed.trim().isEmpty() ? juce::String ("nothing") : "\"" + typed.trim().substring (0, 12) + "\"";
+    typedValueMessage.setText ("Cannot read " + shown + ": try " + rowExamples[row], juce::dontSendNotification);
+    constexpr int width = 210, height = 16;
+    const auto above = valueLabel.getBounds().withSizeKeepingCentre (width, height).withBottomY (valueLabel.getY() - 1);
+    typedValueMessage.setBounds (above.constrainedWithin (juce::Rectangle<int> (0, 0, designWidth, designHeight)));
+    typedValueMessage.setVisible (true);
+
+    // Hidden after a while, unless a later message replaced it.
+    const int serial = ++typedValueMessageSerial;
+    juce::Component::SafePointer<TrelvaneAudioProcessorEditor> editor (this);
+    juce::Timer::callAfterDelay (typedValueMessageMs, [editor, serial]
+    {
+        if (editor != nullptr && editor->typedValueMessageSerial == serial)
+            editor->typedValueMessage.setVisible (false);
+    });
 }
 
 void TrelvaneAudioProcessorEditor::refreshKnob (juce::Slider& knob, juce::Label& label, const juce::String& parameterId)

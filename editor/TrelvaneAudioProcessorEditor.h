@@ -77,6 +77,10 @@ private:
     void showSwitches (int band);
     int parameterIndexOf (const juce::Component& control) const;
     void writeAsOneGesture (int index, float value);
+    // Makes or removes the window that shows tooltips.
+    void showTooltips (bool shouldShow);
+    // Says, above the value label, that the typed text named no value.
+    void showTypedValueMessage (const juce::Label& valueLabel, const juce::String& typed);
     LabelWithSlider* valueLabelOf (const juce::Slider& knob) const;
     int currentDesignHeight() const noexcept;
     // Sets the constrainer's limits for the design height as it is now (map
@@ -115,6 +119,12 @@ private:
     int shownTypeIds[numBands] = {};
     std::unique_ptr<juce::Component> contentComponent;
     juce::Label versionLabel;
+    // Shown for a while after a typed value that cannot be read.
+    juce::Label typedValueMessage;
+    int typedValueMessageSerial = 0;
+    // Shows every control's tooltip; a child of the editor, so it works in
+    // any host window. Made once the editor is whole.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::TextButton mapToggle;
     std::unique_ptr<StereoMapPanel> mapPanel;
 

@@ -1,6 +1,7 @@
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include "editor/TrelvaneAudioProcessorEditor.h"
+#include "state/ParameterText.h"
 #include "state/StateBlock.h"
 
 #include <cmath>
@@ -308,9 +309,12 @@ void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
         deferredChangeMessages->request();
 }
 
+// What hosts show: "Band 1 Gain", "-12.0 dB", "1.20 kHz", "Q 0.50", "Peak".
+// Hosts keep parameters by their ids (VST3 numbers, LV2 URIs, CLAP ids), not
+// by these names, so saved sessions and automation are unaffected.
 const juce::String TrelvaneAudioProcessor::getParameterName (int index)
 {
-    return ParameterTable::isValidIndex (index) ? ParameterStore::getName (index).toString() : juce::String();
+    return ParameterText::name (index);
 }
 
 juce::String TrelvaneAudioProcessor::getParameterID (int index)
@@ -326,7 +330,7 @@ juce::String TrelvaneAudioProcessor::getParameterID (int index)
 
 const juce::String TrelvaneAudioProcessor::getParameterText (int index)
 {
-    return ParameterTable::isValidIndex (index) ? programs.getText (index) : juce::String();
+    return ParameterTable::isValidIndex (index) ? ParameterText::valueText (index, programs.getValue (index)) : juce::String();
 }
 
 float TrelvaneAudioProcessor::getParameterDefaultValue (int index)

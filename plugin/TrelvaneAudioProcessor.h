@@ -69,6 +69,7 @@ public:
     // (and through them the host) hear the value that was stored rather than
     // the one given, and hear nothing of a value that is ignored.
     void setParameterNotifyingHost (int index, float value);
+    // The readable name and value text (see ParameterText).
     const juce::String getParameterName (int index) override;
     // The LV2 wrapper makes each parameter's URI from this; the others keep
     // the framework's answer, so that the VST3 parameter ids never change.

@@ -21,8 +21,12 @@ constexpr double decibelSpan = 40.0;
 constexpr double minimumHz = 16.0, maximumHz = 22000.0;
 constexpr double maximumDegrees = 45.0;
 
-// The menu's words for the nine designs, in design order.
+// The nine designs in design order: the words hosts show, and the editor
+// menu's short words, both read back.
 const char* const designNames[BandFilter::numDesigns] = {
+    "Low-pass", "High-pass", "Band-pass", "Band-pass 2", "Notch", "All-pass", "Peak", "Low shelf", "High shelf"
+};
+const char* const designMenuWords[BandFilter::numDesigns] = {
     "LP", "HP", "BP", "BP2", "Notch", "AllPass", "Peak", "LowShelf", "HighShelf"
 };
 
@@ -102,16 +106,16 @@ juce::String valueText (int index, double value)
     {
         case gain:
         case level:
-            return fixed ((value - 0.5) * decibelSpan, 2) + " dB";
+            return fixed ((value - 0.5) * decibelSpan, 1) + " dB";
         case freq:
         {
             const float hz = (float) (minimumHz * std::pow (maximumHz / minimumHz, value));
-            if (hz < 10000.0f)
+            if (hz < 1000.0f)
                 return juce::String ((int) ((double) hz + 0.5)) + " Hz";
-            return fixed (hz / 1000.0f, 1) + " kHz";
+            return fixed (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
         }
         case width:
-            return "Q: " + fixed (qOf (value), 3);
+            return "Q " + fixed (qOf (value), 2);
         case angle:
             return fixed ((value - 0.5) * 2.0 * maximumDegrees, 1) + " deg";
         case type:
@@ -142,9 +146,16 @@ std::optional<double> valueFromText (int index, const juce::String& text)
             return std::nullopt;
         case freq:
         {
-            auto hz = number (withoutSuffix (text, "kHz", found));
+            // "1.2 kHz", "1.2k", "500hz", "500": kilohertz only with a k.
+            auto kilo = withoutSuffix (text, "kHz", found);
+            if (! found)
+                kilo = withoutSuffix (text, "k", found);
+            std::optional<double> hz;
             if (found)
-                hz = hz ? std::optional<double> (*hz * 1000.0) : std::nullopt;
+            {
+                if (const auto kilohertz = number (kilo))
+                    hz = *kilohertz * 1000.0;
+            }
             else
                 hz = number (withoutSuffix (text, "Hz", found));
             if (! hz)
@@ -154,9 +165,12 @@ std::optional<double> valueFromText (int index, const juce::String& text)
         }
         case width:
         {
+            // "Q 0.50", "Q: 0.5", "q0.5" or the bare number.
             auto t = text.trim();
-            if (t.startsWithIgnoreCase ("Q:"))
-                t = t.substring (2);
+            if (t.startsWithIgnoreCase ("Q"))
+                t = t.substring (1).trimStart();
+            if (t.startsWithChar (':'))
+                t = t.substring (1);
             const auto q = number (t);
             if (! q)
                 return std::nullopt;
@@ -180,7 +194,7 @@ std::optional<double> valueFromText (int index, const juce::String& text)
                 return 0.0;
             // The value the editor's menu writes for the design.
             for (int design = 0; design < BandFilter::numDesigns; ++design)
-                if (t.equalsIgnoreCase (designNames[design]))
+                if (t.equalsIgnoreCase (designNames[design]) || t.equalsIgnoreCase (designMenuWords[design]))
                     return (double) (float) (1.0 / (design + 1));
             if (const auto n = number (t))
                 return limited (*n);

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// Readable names and value texts of the forty parameters for hosts, in the
-// units the editor's knobs, menus and buttons show ("Band 2 Frequency",
-// "593 Hz", "Q: 0.500", "Peak", "On"), and the way back from such a text.
+// Readable names and value texts of the forty parameters for hosts and for
+// what users type ("Band 2 Frequency", "593 Hz", "1.20 kHz", "-12.0 dB",
+// "Q 0.50", "-36.0 deg", "Peak", "On"), and the way back from such a text.
 // The stored values stay normalised 0 to 1; these only describe them.
 namespace ParameterText
 {
@@ -19,8 +19,10 @@ namespace ParameterText
     juce::String valueText (int index, double value);
 
     // The value a text names, limited to 0 to 1: a number, with or without
-    // the unit that valueText writes (dB, Hz, kHz, deg, "Q:"), or for type,
-    // bypass and solo one of their words. Nothing for any other text.
+    // its unit in any case and spacing ("-6", "-6dB", "+3", "1.2k", "10k",
+    // "1.2 kHz", "500hz", "45deg", "45°", "Q 0.5", "Q: 0.5"), or for type,
+    // bypass and solo one of their words (the host's or the editor menu's).
+    // Nothing for any other text.
     std::optional<double> valueFromText (int index, const juce::String& text);
 
     // Whether the parameter is a switch (bypass, solo): its values are 0 and 1.

@@ -610,15 +610,15 @@ struct TextCase
     const char* text;
 };
 
-// What the editor's knobs, menus and buttons show for these values.
+// What a user reads in a host for these values.
 const TextCase textCases[] = {
-    { "gain1", 0.75, "10.00 dB" }, { "gain1", 0.5, "0.00 dB" }, { "gain2", 0.0, "-20.00 dB" },
-    { "freq1", 0.0, "16 Hz" }, { "freq3", 0.5, "593 Hz" }, { "freq5", 1.0, "22.0 kHz" },
-    { "width1", 0.0, "Q: 0.100" }, { "width2", 0.5, "Q: 0.500" }, { "width4", 1.0, "Q: 6.500" },
-    { "angle1", 0.0, "-45.0 deg" }, { "angle3", 0.5, "0.0 deg" }, { "angle5", 1.0, "45.0 deg" },
-    { "level1", 0.25, "-10.00 dB" }, { "level2", 1.0, "20.00 dB" },
-    { "type1", 1.0, "LP" }, { "type1", 1.0 / 7.0, "Peak" }, { "type2", 1.0 / 9.0, "HighShelf" },
-    { "type3", 1.0 / 6.0, "AllPass" }, { "type4", 0.0, "Off" },
+    { "gain1", 0.75, "10.0 dB" }, { "gain1", 0.5, "0.0 dB" }, { "gain2", 0.0, "-20.0 dB" }, { "gain3", 0.2, "-12.0 dB" },
+    { "freq1", 0.0, "16 Hz" }, { "freq3", 0.5, "593 Hz" }, { "freq4", 0.7, "2.52 kHz" }, { "freq5", 1.0, "22.0 kHz" },
+    { "width1", 0.0, "Q 0.10" }, { "width2", 0.5, "Q 0.50" }, { "width4", 1.0, "Q 6.50" },
+    { "angle1", 0.0, "-45.0 deg" }, { "angle1", (double) 0.1f, "-36.0 deg" }, { "angle3", 0.5, "0.0 deg" }, { "angle5", 1.0, "45.0 deg" },
+    { "level1", 0.25, "-10.0 dB" }, { "level2", 1.0, "20.0 dB" },
+    { "type1", 1.0, "Low-pass" }, { "type1", 1.0 / 7.0, "Peak" }, { "type2", 1.0 / 9.0, "High shelf" },
+    { "type3", 1.0 / 6.0, "All-pass" }, { "type4", 0.0, "Off" },
     { "bypass1", 0.0, "Off" }, { "bypass1", 1.0, "On" }, { "bypass2", 0.3, "On" },
     { "solo1", 1.0, "On" }, { "solo1", 0.5, "Off" },
 };
@@ -645,7 +645,11 @@ struct ReadCase
 const ReadCase readCases[] = {
     { "gain1", "0.5", 0.5125 }, { "gain1", "10 dB", 0.75 }, { "gain1", "-20.00 dB", 0.0 }, { "gain1", "99 dB", 1.0 },
     { "freq1", "16 Hz", 0.0 }, { "freq1", "22.0 kHz", 1.0 }, { "freq1", "0", 0.0 },
-    { "width1", "Q: 0.500", 0.5 }, { "width1", "0.1", 0.0 },
+    { "freq1", "1.2k", std::log (1200.0 / 16.0) / std::log (22000.0 / 16.0) },
+    { "freq1", "500hz", std::log (500.0 / 16.0) / std::log (22000.0 / 16.0) },
+    { "width1", "Q: 0.500", 0.5 }, { "width1", "Q 0.50", 0.5 }, { "width1", "0.1", 0.0 },
+    { "gain1", "+3", 0.575 }, { "gain1", "-6dB", 0.35 }, { "angle2", "45deg", 1.0 },
+    { "type1", "All-pass", (double) (float) (1.0 / 6.0) }, { "type1", "low shelf", (double) (float) (1.0 / 8.0) },
     { "angle2", "45 deg", 1.0 }, { "angle2", "-22.5", 0.25 },
     { "level3", "-10 dB", 0.25 },
     { "type1", "LP", 1.0 }, { "type1", "highshelf", (double) (float) (1.0 / 9.0) }, { "type1", "Off", 0.0 },

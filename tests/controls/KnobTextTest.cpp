@@ -108,53 +108,61 @@ TEST (KnobText, TextToValue)
 
     struct Case { Kind kind; const char* text; double parsed; double shown; };
     const Case cases[] = {
-        // gain: dB / 40 + 0.5, units ignored, no number reads as 0 dB
+        // gain: dB / 40 + 0.5, with or without its unit; anything else stays put
         { Kind::gain, "3",          0.575,  0.575 },
         { Kind::gain, "3 dB",       0.575,  0.575 },
         { Kind::gain, "  -6.5dB",   0.3375, 0.3375 },
         { Kind::gain, "12",         0.8,    0.8 },
         { Kind::gain, "1e1",        0.75,   0.75 },
-        { Kind::gain, "loud",       0.5,    0.5 },
-        { Kind::gain, "-30",       -0.25,   0.0 },     // beyond the range: limited by the slider
-        { Kind::gain, "40",         1.5,    1.0 },
+        { Kind::gain, "+3",         0.575,  0.575 },
+        { Kind::gain, "-6DB",       0.35,   0.35 },
+        { Kind::gain, "loud",       unchanged, start },
+        { Kind::gain, "3 Hz",       unchanged, start },
+        { Kind::gain, "-30",        0.0,    0.0 },     // beyond the range: its end
+        { Kind::gain, "40",         1.0,    1.0 },
         { Kind::gain, "inf",        unchanged, start },
         { Kind::gain, "-inf",       unchanged, start },
         { Kind::gain, "nan",        unchanged, start },
         { Kind::gain, "1e999",      unchanged, start },
         // exponents too long for the framework's reader: still infinity or zero
         { Kind::gain, "1e30805555555555555",   unchanged, start },
-        { Kind::gain, "1e-30805555555555555",  0.5,  0.5 },
+        { Kind::gain, "1e-30805555555555555",  unchanged, start },   // underflows
         { Kind::gain, "-1e0000000000000001 dB", 0.25, 0.25 },   // leading zeros are no length
 
-        // frequency: the number is hertz whatever unit follows it
+        // frequency: hertz, or kilohertz with a k
         { Kind::freq, "593 Hz",     valueOfHz (593.0),   valueOfHz (593.0) },
         { Kind::freq, "1000",       valueOfHz (1000.0),  valueOfHz (1000.0) },
         { Kind::freq, "16",         0.0,  0.0 },
         { Kind::freq, "22000",      1.0,  1.0 },
-        { Kind::freq, "10.0 kHz",   valueOfHz (10.0),    0.0 },   // 10 Hz, below the range
-        { Kind::freq, "2 kHz",      valueOfHz (2.0),     0.0 },
-        { Kind::freq, "30000",      valueOfHz (30000.0), 1.0 },
-        { Kind::freq, "0",          unchanged, start },          // 0 Hz: minus infinity
-        { Kind::freq, "0 Hz",       unchanged, start },
-        { Kind::freq, "Hz",         unchanged, start },          // no number reads as 0 Hz
-        { Kind::freq, "-100",       unchanged, start },          // no logarithm
+        { Kind::freq, "10.0 kHz",   valueOfHz (10000.0), valueOfHz (10000.0) },
+        { Kind::freq, "2 kHz",      valueOfHz (2000.0),  valueOfHz (2000.0) },
+        { Kind::freq, "1.2k",       valueOfHz (1200.0),  valueOfHz (1200.0) },
+        { Kind::freq, "500hz",      valueOfHz (500.0),   valueOfHz (500.0) },
+        { Kind::freq, "30000",      1.0, 1.0 },                  // beyond the range: its end
+        { Kind::freq, "0",          0.0, 0.0 },                  // 0 Hz and below: the lowest
+        { Kind::freq, "0 Hz",       0.0, 0.0 },
+        { Kind::freq, "-100",       0.0, 0.0 },
+        { Kind::freq, "Hz",         unchanged, start },
+        { Kind::freq, "k",          unchanged, start },
+        { Kind::freq, "2 dB",       unchanged, start },
         { Kind::freq, "nan",        unchanged, start },
         { Kind::freq, "inf",        unchanged, start },
 
-        // Q: the number after the first space, only numbers above 0 move the knob
+        // Q: the number, after "Q" or "Q:" if given
         { Kind::width, "Q: 2",      valueOfUpperQ (2.0),   valueOfUpperQ (2.0) },
         { Kind::width, "2",         valueOfUpperQ (2.0),   valueOfUpperQ (2.0) },
         { Kind::width, "Q: 0.707",  valueOfUpperQ (0.707), valueOfUpperQ (0.707) },
         { Kind::width, "Q: 6.5",    1.0,  1.0 },
         { Kind::width, "Q: 0.3",    0.25, 0.25 },                 // (0.3 - 0.1) / 0.8
         { Kind::width, "Q: 0.1",    0.0,  0.0 },
-        { Kind::width, "0.05",     -0.0625, 0.0 },                // below Q 0.1: limited
-        { Kind::width, "Q: 10",     valueOfUpperQ (10.0), 1.0 },
+        { Kind::width, "Q 2",       valueOfUpperQ (2.0),   valueOfUpperQ (2.0) },
+        { Kind::width, "0.05",      0.0, 0.0 },                   // below Q 0.1: the lowest
+        { Kind::width, "Q: 10",     1.0, 1.0 },
         { Kind::width, "Q:",        unchanged, start },
         { Kind::width, "Q: ",       unchanged, start },
-        { Kind::width, "0",         unchanged, start },
-        { Kind::width, "Q: -1",     unchanged, start },
-        { Kind::width, "2 x",       unchanged, start },           // reads "x"
+        { Kind::width, "0",         0.0, 0.0 },
+        { Kind::width, "Q: -1",     0.0, 0.0 },
+        { Kind::width, "2 x",       unchanged, start },
         { Kind::width, "Q: inf",    unchanged, start },
         { Kind::width, "Q: nan",    unchanged, start },
 
@@ -162,8 +170,9 @@ TEST (KnobText, TextToValue)
         { Kind::angle, "-10 deg",   0.5 - 10.0 / 90.0, 0.5 - 10.0 / 90.0 },
         { Kind::angle, "22.5",      0.75, 0.75 },
         { Kind::angle, "-45",       0.0,  0.0 },
-        { Kind::angle, "90",        1.5,  1.0 },
-        { Kind::angle, "left",      0.5,  0.5 },
+        { Kind::angle, "45deg",     1.0,  1.0 },
+        { Kind::angle, "90",        1.0,  1.0 },
+        { Kind::angle, "left",      unchanged, start },
         { Kind::angle, "nan",       unchanged, start },
         { Kind::angle, "-inf",      unchanged, start },
         { Kind::angle, "-2e+99999999999 deg", unchanged, start },

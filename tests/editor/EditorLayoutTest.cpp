@@ -130,20 +130,22 @@ TEST_F (OpenEditor, IsTheDesignSizeWithOneContentComponentAndTheVersionLabel)
     open();
     EXPECT_EQ (editor->getWidth(), 650);
     EXPECT_EQ (editor->getHeight(), 543);
-    // The content, and the corner grip that enlarges the window.
-    ASSERT_EQ (editor->getNumChildComponents(), 2);
+    // The content, the corner grip that enlarges the window and the window
+    // that shows tooltips.
+    ASSERT_EQ (editor->getNumChildComponents(), 3);
     EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor->getChildComponent (1)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (editor->getChildComponent (2)), nullptr);
     EXPECT_EQ (content().getBounds(), juce::Rectangle<int> (0, 0, 650, 543));
     EXPECT_TRUE (content().getTransform().isIdentity());
 
     juce::Label* version = nullptr;
     for (auto* child : content().getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getName().isEmpty())
             version = label;
 
     ASSERT_NE (version, nullptr);
     EXPECT_EQ (version->getText(), "v1.0.8");
-    EXPECT_EQ (version->getBounds(), juce::Rectangle<int> (3, 528, 60, 12));
+    EXPECT_EQ (version->getBounds(), juce::Rectangle<int> (1, 528, 41, 12)) << "in the side strip, clear of the footer";
     EXPECT_EQ (version->findColour (juce::Label::textColourId), juce::Colour (0xff808080));
     EXPECT_EQ (version->getFont().getHeight(), 11.0f);
     EXPECT_EQ (version->getJustificationType(), juce::Justification (juce::Justification::centred));
@@ -206,6 +208,7 @@ TEST_F (OpenEditor, ContentChildrenAreInCreationOrderSoLaterControlsLieOnTop)
             expected.add (row + juce::String ("Label") + juce::String (band));
     expected.add (""); // the version label has no name
     expected.add ("mapToggle");
+    expected.add ("typedValueMessage");
 
     juce::StringArray actual;
     for (auto* child : content().getChildren())
@@ -230,7 +233,8 @@ TEST_F (OpenEditor, KnobsWorkOnTheNormalisedValueWithoutTextBoxes)
         EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
         EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_TRUE (knob.isDoubleClickReturnEnabled());
-        EXPECT_EQ (knob.getDoubleClickReturnValue(), 0.5);
+        EXPECT_EQ (knob.getDoubleClickReturnValue(), ParameterTable::defaultValue (processor.findParameterIndex (knob.getProperties()["parameter"].toString())))
+            << "its own parameter's default";
         EXPECT_EQ (knob.getNumChildComponents(), 0) << "its value label is not inside it, where its bounds would cut the text";
 
         auto* label = dynamic_cast<LabelWithSlider*> (findByName (*editor, juce::String (row.name).replace ("Slider", "Label")));
@@ -265,17 +269,18 @@ TEST_F (OpenEditor, AValueLabelBeingEditedShowsDarkTextOnAnOpaqueLightField)
     }
 }
 
-TEST_F (OpenEditor, TypeMenusOfferEightTypesAndButtonsToggle)
+TEST_F (OpenEditor, TypeMenusOfferNineTypesAndButtonsToggle)
 {
     open();
-    const std::pair<int, const char*> items[] = { { 1, "LP" },   { 2, "HP" },   { 3, "BP" },       { 4, "BP2" },
-                                                  { 5, "Notch" }, { 7, "Peak" }, { 8, "LowShelf" }, { 9, "HighShelf" } };
+    const std::pair<int, const char*> items[] = { { 1, "LP" },    { 2, "HP" },      { 3, "BP" },
+                                                  { 4, "BP2" },   { 5, "Notch" },   { 6, "AllPass" },
+                                                  { 7, "Peak" },  { 8, "LowShelf" }, { 9, "HighShelf" } };
     for (int band = 1; band <= 5; ++band)
     {
         SCOPED_TRACE (band);
         auto& box = control<juce::ComboBox> (*editor, "typeCombo" + juce::String (band));
-        ASSERT_EQ (box.getNumItems(), 8);
-        for (int i = 0; i < 8; ++i)
+        ASSERT_EQ (box.getNumItems(), 9);
+        for (int i = 0; i < 9; ++i)
         {
             EXPECT_EQ (box.getItemId (i), items[i].first);
             EXPECT_EQ (box.getItemText (i), items[i].second);
@@ -349,7 +354,7 @@ TEST_F (OpenEditor, ShowsNonDefaultParameterValues)
     EXPECT_FALSE (control<juce::Button> (*editor, "BP4").getToggleState());
 }
 
-TEST_F (OpenEditor, SelectsTheMenuItemOfEveryStoredTypeAndNothingForTheAllPass)
+TEST_F (OpenEditor, SelectsTheMenuItemOfEveryStoredTypeTheAllPassToo)
 {
     for (int k = 1; k <= 9; ++k)
     {
@@ -357,15 +362,8 @@ TEST_F (OpenEditor, SelectsTheMenuItemOfEveryStoredTypeAndNothingForTheAllPass)
         processor.setParameter (21, (float) (1.0 / k)); // type3
         open();
         auto& box = control<juce::ComboBox> (*editor, "typeCombo3");
-        if (k == 6)
-        {
-            EXPECT_EQ (box.getSelectedId(), 0);
-            EXPECT_EQ (box.getText(), "");
-        }
-        else
-        {
-            EXPECT_EQ (box.getSelectedId(), k);
-        }
+        EXPECT_EQ (box.getSelectedId(), k);
+        EXPECT_NE (box.getText(), "");
         editor.reset();
     }
 }

@@ -105,15 +105,20 @@ TEST_F (ScaledEditor, PaintsTheBackgroundUnderTheMovedControlsAndBlackAround)
     // design is shown unscaled in the middle, exactly as at design size.
     editor.setSize (650, 1087);
     const auto heightened = render (editor);
-    EXPECT_TRUE (samePixels (heightened, { 0, 272, 650, 543 }, atDesignSize));
+    // (Except the corner grip, which stays in the window's corner.)
+    EXPECT_TRUE (samePixels (heightened, { 0, 272, 650, 527 }, atDesignSize));
+    EXPECT_TRUE (samePixels (heightened, { 0, 799, 634, 16 }, atDesignSize.getClippedImage ({ 0, 527, 634, 16 })));
     EXPECT_TRUE (allBlack (heightened, { 0, 0, 650, 272 }));
-    EXPECT_TRUE (allBlack (heightened, { 0, 815, 650, 272 }));
+    // (The corner grip, faint until hovered, sits in the last 16 pixels.)
+    EXPECT_TRUE (allBlack (heightened, { 0, 815, 650, 256 }));
+    EXPECT_TRUE (allBlack (heightened, { 0, 1071, 634, 16 }));
 
     // Half width: a half-size design centred vertically, black above and below.
     editor.setSize (325, 543);
     const auto reduced = render (editor);
     EXPECT_TRUE (allBlack (reduced, { 0, 0, 325, 135 }));
-    EXPECT_TRUE (allBlack (reduced, { 0, 408, 325, 135 }));
+    EXPECT_TRUE (allBlack (reduced, { 0, 408, 325, 119 }));
+    EXPECT_TRUE (allBlack (reduced, { 0, 527, 309, 16 }));
     EXPECT_FALSE (allBlack (reduced, { 0, 137, 325, 270 }));
 }
 } // namespace

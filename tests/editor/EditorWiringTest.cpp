@@ -166,11 +166,12 @@ TEST_F (WiredEditor, TypeMenuWritesTheReciprocalTellsTheHostAndGatesTheGainKnob)
 
 TEST_F (WiredEditor, ATypeMenuWithoutSelectionWritesNothing)
 {
-    processor.setParameter (processor.findParameterIndex ("type4"), (float) (1.0 / 6));
+    // 1/12: a type value past the nine designs, which no item shows.
+    processor.setParameter (processor.findParameterIndex ("type4"), (float) (1.0 / 12));
     deliverPendingMessages();
 
     EXPECT_EQ (combo ("typeCombo4").getSelectedId(), 0);
-    EXPECT_EQ (value ("type4"), (float) (1.0 / 6)) << "the all-pass type stays";
+    EXPECT_EQ (value ("type4"), (float) (1.0 / 12)) << "the stored type stays";
 
     processor.setParameter (processor.findParameterIndex ("type4"), 0.05f);
     deliverPendingMessages();
@@ -240,7 +241,7 @@ TEST_F (WiredEditor, TypedValuesGoThroughTheKnobsParserAndAreLimited)
     };
     const Case cases[] = {
         { "freqLabel4", "freq4", "1000", std::log (1000.0 / 16) / std::log (22000.0 / 16), "1000 Hz" },
-        { "freqLabel3", "freq3", "10.0 kHz", 0.0, "16 Hz" },   // the unit is not read: 10 Hz
+        { "freqLabel3", "freq3", "10.0 kHz", std::log (10000.0 / 16) / std::log (22000.0 / 16), "10.0 kHz" },
         { "angleLabel2", "angle2", "90", 1.0, "45.0 deg" },    // limited
         { "levelLabel5", "level5", "-30 dB", 0.0, "-20.00 dB" }, // limited
         { "gainLabel3", "gain3", "3", 0.575, "3.00 dB" },

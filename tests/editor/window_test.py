@@ -37,6 +37,8 @@ import numpy as np
 FREQ3_KNOB = (299, 109, 53, 66)
 GAIN2_KNOB = (184, 29, 53, 63)
 GAIN2_LABEL_OFFSET = (-1, 47)
+FREQ3_LABEL_OFFSET = (-3, 45)
+TYPED_FREQ3 = "1.2k"   # read as 1200 Hz
 LABEL_SIZE = (60, 20)
 
 DRAG_PIXELS = 60
@@ -342,6 +344,33 @@ def main():
               f"gain2 {before_values['gain2']:.6f} -> {after_values['gain2']:.6f}; host events {events}; "
               f"{int(changed.sum())} knob pixels changed; screenshots in {args.out}")
 
+        # 2b. Double-click band 3's frequency knob: back to its own default
+        # (593 Hz, value 0.5), not the middle of some other range. Then type a
+        # value with its unit into its label.
+        xdotool(env, "mousemove", "--sync", *grab)
+        time.sleep(0.2)
+        xdotool(env, "click", "--repeat", 2, "--delay", 80, 1)
+        time.sleep(0.6)
+        reset_values, reset_texts = host.parameters()
+        if reset_values["freq3"] != 0.5:
+            problems.append(f"double-click left freq3 at {reset_values['freq3']} ({reset_texts['freq3']}), not its default 0.5")
+
+        fx, fy = FREQ3_LABEL_OFFSET
+        freq3_label = (wx + kx + fx + LABEL_SIZE[0] // 2, wy + ky + fy + LABEL_SIZE[1] // 2)
+        xdotool(env, "mousemove", "--sync", *freq3_label)
+        time.sleep(0.2)
+        xdotool(env, "click", "--repeat", 2, "--delay", 80, 1)
+        time.sleep(0.6)
+        xdotool(env, "type", "--delay", 60, TYPED_FREQ3)
+        xdotool(env, "key", "Return")
+        time.sleep(0.6)
+        before_map = screenshot(display, shot("4b-after-typing-1.2k.png"))
+        typed_values, typed_texts = host.parameters()
+        typed_hz = 16.0 * 1375.0 ** typed_values["freq3"]
+        if abs(typed_hz - 1200.0) > 1.0:
+            problems.append(f"typing {TYPED_FREQ3} set freq3 to {typed_hz:.1f} Hz ({typed_texts['freq3']})")
+        print(f"freq3 after double-click: {reset_texts['freq3']}; after typing {TYPED_FREQ3}: {typed_texts['freq3']}")
+
         # 3. Open the map.
         tx, ty, tw, th = MAP_TOGGLE
         xdotool(env, "mousemove", "--sync", wx + tx + tw // 2, wy + ty + th // 2)
@@ -352,7 +381,7 @@ def main():
         if (mw, mh) != (650, 543 + MAP_HEIGHT):
             problems.append(f"with the map open the window is {mw} x {mh}, not 650 x {543 + MAP_HEIGHT}")
         map_open = screenshot(display, shot("5-map-open.png"))
-        if (np.abs(crop(map_open, (wx, wy, 650, 500)) - crop(after_drag, (wx, wy, 650, 500))).sum(axis=2) > 24).sum() > 2000:
+        if (np.abs(crop(map_open, (wx, wy, 650, 500)) - crop(before_map, (wx, wy, 650, 500))).sum(axis=2) > 24).sum() > 2000:
             problems.append("opening the map changed the knobs' part of the window")
 
         # 4. Drag band 4's handle (2517 Hz, +18 deg) to 500 Hz, -36 deg.

@@ -42,6 +42,7 @@ struct ExpectedParameter
 {
     std::string id;
     double storedDefault;
+    std::string label;
 };
 
 std::vector<ExpectedParameter> expectedParameters()
@@ -53,14 +54,15 @@ std::vector<ExpectedParameter> expectedParameters()
     for (int band = 0; band < 5; ++band)
     {
         const auto n = std::to_string (band + 1);
-        list.push_back ({ "gain" + n, 0.5 });
-        list.push_back ({ "freq" + n, freqDefaults[band] });
-        list.push_back ({ "width" + n, 0.5 });
-        list.push_back ({ "angle" + n, angleDefaults[band] });
-        list.push_back ({ "level" + n, 0.5 });
-        list.push_back ({ "type" + n, 1.0 / 7.0 });
-        list.push_back ({ "bypass" + n, 0.0 });
-        list.push_back ({ "solo" + n, 0.0 });
+        const auto name = "Band " + n + " ";
+        list.push_back ({ "gain" + n, 0.5, name + "Gain" });
+        list.push_back ({ "freq" + n, freqDefaults[band], name + "Frequency" });
+        list.push_back ({ "width" + n, 0.5, name + "Q" });
+        list.push_back ({ "angle" + n, angleDefaults[band], name + "Angle" });
+        list.push_back ({ "level" + n, 0.5, name + "Output" });
+        list.push_back ({ "type" + n, 1.0 / 7.0, name + "Type" });
+        list.push_back ({ "bypass" + n, 0.0, name + "Bypass" });
+        list.push_back ({ "solo" + n, 0.0, name + "Solo" });
     }
     return list;
 }
@@ -599,7 +601,9 @@ TEST_F (HostedLv2, FortyParametersInOrderWithTheirDefaultsAndRanges)
         EXPECT_TRUE (lilv_nodes_contains (writable, uri));
         EXPECT_TRUE (lilv_nodes_contains (readable, uri));
 
-        EXPECT_EQ (valueOf (uri, LILV_NS_RDFS "label"), e.id);
+        // The URI (found above) keeps the id, by which sessions store values;
+        // the label the host shows is the readable name.
+        EXPECT_EQ (valueOf (uri, LILV_NS_RDFS "label"), e.label);
         EXPECT_EQ (valueOf (uri, LILV_NS_RDF "type"), LV2_CORE_PREFIX "Parameter");
         EXPECT_EQ (valueOf (uri, LILV_NS_RDFS "range"), LV2_ATOM__Float);
 

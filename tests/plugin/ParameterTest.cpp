@@ -15,19 +15,19 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-TEST (Parameters, FortyIdsInBandOrder)
+TEST (Parameters, FortyReadableNamesInBandOrder)
 {
     TrelvaneAudioProcessor p;
     ASSERT_EQ (p.getNumParameters(), 40);
 
-    const char* fields[] = { "gain", "freq", "width", "angle", "level", "type", "bypass", "solo" };
+    const char* fields[] = { "Gain", "Frequency", "Q", "Angle", "Output", "Type", "Bypass", "Solo" };
     for (int band = 1; band <= 5; ++band)
         for (int f = 0; f < 8; ++f)
-            EXPECT_EQ (p.getParameterName ((band - 1) * 8 + f), juce::String (fields[f]) + juce::String (band));
+            EXPECT_EQ (p.getParameterName ((band - 1) * 8 + f), "Band " + juce::String (band) + " " + fields[f]);
 
-    EXPECT_EQ (p.getParameterName (4), "level1");
-    EXPECT_EQ (p.getParameterName (5), "type1");
-    EXPECT_EQ (p.getParameterName (39), "solo5");
+    // The ids, by which state and LV2 sessions keep the values, stay.
+    EXPECT_EQ (p.findParameterIndex ("level1"), 4);
+    EXPECT_EQ (p.findParameterIndex ("solo5"), 39);
 }
 
 TEST (Parameters, Defaults)
@@ -50,19 +50,29 @@ TEST (Parameters, Defaults)
     EXPECT_EQ (p.getParameterValue ("type3"), (float) (1.0 / 7.0));
 }
 
+// What a host shows a user: the value in the parameter's own units.
 TEST (Parameters, TextsAsTheHostSeesThem)
 {
     TrelvaneAudioProcessor p;
-    EXPECT_EQ (p.getParameterText (6), "0") << "untouched bypass is the integer 0";
-    EXPECT_EQ (p.getParameterText (0), "0.5");
-    EXPECT_EQ (p.getParameterText (1), "0.1") << "the 64-bit default, not its 32-bit rounding";
+    struct Case { int index; float value; const char* text; };
+    const Case cases[] = {
+        { 0, 0.2f, "-12.0 dB" }, { 0, 0.5f, "0.0 dB" }, { 4, 1.0f, "20.0 dB" },
+        { 1, 0.1f, "33 Hz" }, { 9, 0.3f, "140 Hz" }, { 25, 0.7f, "2.52 kHz" }, { 33, 0.9f, "10.7 kHz" },
+        { 2, 0.5f, "Q 0.50" }, { 2, 0.0f, "Q 0.10" }, { 2, 1.0f, "Q 6.50" },
+        { 3, 0.1f, "-36.0 deg" }, { 3, 1.0f, "45.0 deg" },
+        { 5, 1.0f / 7.0f, "Peak" }, { 5, 1.0f, "Low-pass" }, { 5, 1.0f / 6.0f, "All-pass" }, { 5, 0.05f, "Off" },
+        { 6, 1.0f, "On" }, { 6, 0.0f, "Off" }, { 7, 1.0f, "On" }, { 7, 0.5f, "Off" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.index) + " at " + juce::String (c.value));
+        p.setParameter (c.index, c.value);
+        EXPECT_EQ (p.getParameterText (c.index), c.text);
+    }
 
-    p.setParameter (6, 1.0f);
-    EXPECT_EQ (p.getParameterText (6), "1.0");
-    EXPECT_EQ (p.getParameter (6), 1.0f);
-
-    p.setParameter (7, 0.0f);
-    EXPECT_EQ (p.getParameterText (7), "0.0") << "a written zero is a float";
+    TrelvaneAudioProcessor fresh;
+    EXPECT_EQ (fresh.getParameterText (6), "Off") << "an untouched bypass";
+    EXPECT_EQ (fresh.getParameterText (13), "Peak");
 }
 
 TEST (Parameters, WritesStoreTheThirtyTwoBitValue)
@@ -73,7 +83,7 @@ TEST (Parameters, WritesStoreTheThirtyTwoBitValue)
     EXPECT_EQ (p.getParameterDefaultValue (2), 0.5f);
 
     p.setParameter (9, 0.3f);
-    EXPECT_EQ (p.getParameterText (9), juce::var ((double) 0.3f).toString());
+    EXPECT_EQ (p.getStoredParameterValue (9), (double) 0.3f);
 
     p.setParameter (10, 1.7f);
     EXPECT_EQ (p.getParameter (10), 1.0f) << "limited to the range, as a saved state reads it back";

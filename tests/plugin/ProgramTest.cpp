@@ -53,7 +53,7 @@ TEST (Programs, SlotsRecordWritesAndSelectionRestoresThem)
     EXPECT_EQ (p.getParameter (0), 0.8f);
     p.setCurrentProgram (1);
     EXPECT_EQ (p.getParameter (0), 0.2f);
-    EXPECT_EQ (p.getParameterText (6), "0") << "untouched integer copied from the slot";
+    EXPECT_EQ (p.getParameterText (6), "Off") << "slot 1's bypass, as the host reads it";
 
     p.setCurrentProgram (10);
     p.setCurrentProgram (-1);

@@ -27,6 +27,8 @@ struct ExpectedParameter
 {
     juce::String id;
     double storedDefault; // the 64-bit value the processor starts with
+    juce::String name;    // as the host lists it
+    juce::String defaultText;
 };
 
 std::vector<ExpectedParameter> expectedParameters()
@@ -34,19 +36,23 @@ std::vector<ExpectedParameter> expectedParameters()
     const double freqDefaults[] = { 0.1, 0.3, 0.5, 0.7, 0.9 };
     // The angle defaults are the nearest 32-bit floats to the same numbers.
     const double angleDefaults[] = { (double) 0.1f, (double) 0.3f, 0.5, (double) 0.7f, (double) 0.9f };
+    // As the editor shows them at the defaults.
+    const char* const freqTexts[] = { "33 Hz", "140 Hz", "593 Hz", "2.52 kHz", "10.7 kHz" };
+    const char* const angleTexts[] = { "-36.0 deg", "-18.0 deg", "0.0 deg", "18.0 deg", "36.0 deg" };
 
     std::vector<ExpectedParameter> list;
     for (int band = 0; band < 5; ++band)
     {
         const juce::String n (band + 1);
-        list.push_back ({ "gain" + n, 0.5 });
-        list.push_back ({ "freq" + n, freqDefaults[band] });
-        list.push_back ({ "width" + n, 0.5 });
-        list.push_back ({ "angle" + n, angleDefaults[band] });
-        list.push_back ({ "level" + n, 0.5 });
-        list.push_back ({ "type" + n, 1.0 / 7.0 });
-        list.push_back ({ "bypass" + n, 0.0 });
-        list.push_back ({ "solo" + n, 0.0 });
+        const auto name = "Band " + n + " ";
+        list.push_back ({ "gain" + n, 0.5, name + "Gain", "0.0 dB" });
+        list.push_back ({ "freq" + n, freqDefaults[band], name + "Frequency", freqTexts[band] });
+        list.push_back ({ "width" + n, 0.5, name + "Q", "Q 0.50" });
+        list.push_back ({ "angle" + n, angleDefaults[band], name + "Angle", angleTexts[band] });
+        list.push_back ({ "level" + n, 0.5, name + "Output", "0.0 dB" });
+        list.push_back ({ "type" + n, 1.0 / 7.0, name + "Type", "Peak" });
+        list.push_back ({ "bypass" + n, 0.0, name + "Bypass", "Off" });
+        list.push_back ({ "solo" + n, 0.0, name + "Solo", "Off" });
     }
     return list;
 }
@@ -105,12 +111,13 @@ protected:
         return instance;
     }
 
-    // The host-visible parameter with this name, or null.
-    static juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    // The host-visible parameter of this id ("gain1"), by its position, or null.
+    static juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& id)
     {
-        for (auto* p : instance.getParameters())
-            if (p->getName (256) == name)
-                return p;
+        const auto expected = expectedParameters();
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (expected[i].id == id)
+                return instance.getParameters()[(int) i];
         return nullptr;
     }
 
@@ -150,7 +157,7 @@ TEST_F (HostedTrelvane, OurFortyParametersComeFirstInOrderAndOnlyTheWrappersOwnF
     ASSERT_GE (params.size(), numOwnParameters);
 
     for (int i = 0; i < numOwnParameters; ++i)
-        EXPECT_EQ (params[i]->getName (256), expected[(size_t) i].id) << "position " << i;
+        EXPECT_EQ (params[i]->getName (256), expected[(size_t) i].name) << "position " << i;
 
     // Whatever the wrapper adds is its bypass switch and its program selector,
     // nothing of ours a second time.
@@ -187,18 +194,9 @@ TEST_F (HostedTrelvane, ParametersShowTheirDefaultsValuesAndTextsToTheHost)
         EXPECT_FALSE (p->isDiscrete());
         EXPECT_EQ (p->getLabel(), juce::String());
 
-        // The text is the decimal form of the stored 64-bit value; an untouched
-        // bypass or solo entry is the integer 0.
-        const auto text = p->getCurrentValueAsText();
-        if (e.id.startsWith ("bypass") || e.id.startsWith ("solo"))
-            EXPECT_EQ (text, "0");
-        else if (e.storedDefault == 0.5)
-            EXPECT_EQ (text, "0.5");
-        else
-            EXPECT_NEAR (text.getDoubleValue(), e.storedDefault, 1e-15) << text;
+        // The text as a user reads it, in the parameter's own units.
+        EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
     }
-
-    EXPECT_TRUE (params[3]->getCurrentValueAsText().startsWith ("0.1000000014901")) << "angle1 holds 0.1 as a 32-bit float";
 }
 
 TEST_F (HostedTrelvane, AValueSetByTheHostReachesTheProcessorAndItsText)
@@ -209,11 +207,17 @@ TEST_F (HostedTrelvane, AValueSetByTheHostReachesTheProcessorAndItsText)
 
     auto* bypass1 = parameterNamed (*instance, "bypass1");
     auto* width2 = parameterNamed (*instance, "width2");
+    auto* gain3 = parameterNamed (*instance, "gain3");
+    auto* freq4 = parameterNamed (*instance, "freq4");
+    auto* type5 = parameterNamed (*instance, "type5");
     ASSERT_NE (bypass1, nullptr);
     ASSERT_NE (width2, nullptr);
 
     bypass1->setValueNotifyingHost (1.0f);
     width2->setValueNotifyingHost (0.75f);
+    gain3->setValueNotifyingHost (0.2f);
+    freq4->setValueNotifyingHost (0.1f);
+    type5->setValueNotifyingHost (1.0f / 6.0f);
     juce::AudioBuffer<float> silence (2, 256);
     silence.clear();
     juce::MidiBuffer midi;
@@ -221,9 +225,12 @@ TEST_F (HostedTrelvane, AValueSetByTheHostReachesTheProcessorAndItsText)
     spinMessageLoop();
 
     EXPECT_EQ (bypass1->getValue(), 1.0f);
-    EXPECT_EQ (bypass1->getCurrentValueAsText(), "1.0");
+    EXPECT_EQ (bypass1->getCurrentValueAsText(), "On");
     EXPECT_EQ (width2->getValue(), 0.75f);
-    EXPECT_EQ (width2->getCurrentValueAsText(), "0.75");
+    EXPECT_EQ (width2->getCurrentValueAsText(), "Q 2.12");   // 6.4 * 0.75^4 + 0.1 = 2.125
+    EXPECT_EQ (gain3->getCurrentValueAsText(), "-12.0 dB");
+    EXPECT_EQ (freq4->getCurrentValueAsText(), "33 Hz");
+    EXPECT_EQ (type5->getCurrentValueAsText(), "All-pass");
     EXPECT_EQ (width2->getDefaultValue(), 0.5f);
 
     instance->releaseResources();
@@ -613,9 +620,7 @@ TEST_F (HostedTrelvane, StateSavedThroughTheWrapperRestoresIntoAFreshInstance)
         const float want = written.count (id) ? written[id] : (float) expected[(size_t) i].storedDefault;
         EXPECT_EQ (a[i]->getValue(), want) << id << " in the original";
         EXPECT_EQ (b[i]->getValue(), want) << id << " after the restore";
-        // The restore writes every value, so an untouched bypass or solo entry
-        // (the integer 0, text "0") comes back as the number 0 (text "0.0").
-        EXPECT_EQ (b[i]->getCurrentValueAsText().getDoubleValue(), a[i]->getCurrentValueAsText().getDoubleValue()) << id;
+        EXPECT_EQ (b[i]->getCurrentValueAsText(), a[i]->getCurrentValueAsText()) << id;
     }
 
     // Saving the restored instance gives the same block again.

@@ -17,6 +17,7 @@
 // The first line printed is "ready X Y W H" once the editor is on screen.
 
 #include "XlibSetup.h"
+#include "state/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -165,7 +166,10 @@ public:
             for (int i = 0; i < params.size(); ++i)
             {
                 auto* p = params[i];
-                say ("param " + juce::String (i) + " " + p->getName (64) + " "
+                // The plug-in's own ids for its forty (its names have spaces).
+                const auto name = ParameterTable::isValidIndex (i) ? ParameterTable::id (i).toString()
+                                                                   : p->getName (64).removeCharacters (" ");
+                say ("param " + juce::String (i) + " " + name + " "
                      + juce::String (p->getValue(), 9) + " " + p->getCurrentValueAsText());
             }
             say ("end");
