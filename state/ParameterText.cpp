@@ -47,11 +47,12 @@ double qOf (double value)
 }
 
 // The text without the given unit at its end (any case, spaces around).
-juce::String withoutSuffix (const juce::String& text, const char* unit, bool& found)
+juce::String withoutSuffix (const juce::String& text, const juce::String& unit, bool& found)
 {
+    // Counted in characters, not bytes: the degree sign is two bytes of UTF-8.
     const auto trimmed = text.trim();
     found = trimmed.endsWithIgnoreCase (unit);
-    return found ? trimmed.dropLastCharacters ((int) std::strlen (unit)).trim() : trimmed;
+    return found ? trimmed.dropLastCharacters (unit.length()).trim() : trimmed;
 }
 
 std::optional<double> number (const juce::String& text)
@@ -182,7 +183,7 @@ std::optional<double> valueFromText (int index, const juce::String& text)
         {
             auto t = withoutSuffix (text, "deg", found);
             if (! found)
-                t = withoutSuffix (text, juce::CharPointer_UTF8 ("\xc2\xb0").getAddress(), found);
+                t = withoutSuffix (text, juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")), found);
             if (const auto degrees = number (t))
                 return limited (*degrees / (2.0 * maximumDegrees) + 0.5);
             return std::nullopt;

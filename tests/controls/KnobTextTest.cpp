@@ -171,6 +171,8 @@ TEST (KnobText, TextToValue)
         { Kind::angle, "22.5",      0.75, 0.75 },
         { Kind::angle, "-45",       0.0,  0.0 },
         { Kind::angle, "45deg",     1.0,  1.0 },
+        { Kind::angle, "45\xc2\xb0",  1.0,  1.0 },                  // 45 and the degree sign
+        { Kind::angle, "-30 \xc2\xb0", 0.5 - 30.0 / 90.0, 0.5 - 30.0 / 90.0 },
         { Kind::angle, "90",        1.0,  1.0 },
         { Kind::angle, "left",      unchanged, start },
         { Kind::angle, "nan",       unchanged, start },
@@ -185,7 +187,7 @@ TEST (KnobText, TextToValue)
         auto knob = makeKnob (c.kind);
         knob->setValue (start, juce::dontSendNotification);
 
-        const double parsed = knob->getValueFromText (c.text);
+        const double parsed = knob->getValueFromText (juce::String::fromUTF8 (c.text));
         if (std::isnan (c.parsed))
             EXPECT_EQ (parsed, start);
         else
