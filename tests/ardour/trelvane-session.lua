@@ -133,16 +133,25 @@ end
 if plugin == nil or #taps ~= 2 then fail ("the chain is not tap, Trelvane, tap") end
 if ARDOUR.LuaAPI.get_processor_param (taps[1], 0) < 0.5 then fail ("the first tap does not generate") end
 
--- Trelvane's controls by parameter id: plug-in parameters (VST3, named by
--- the id) and plug-in properties (LV2, named "property-" and the URI, which
--- ends in ":" and the id) alike.
+-- Trelvane's controls by parameter id: plug-in parameters (VST3, named as
+-- users read them, "Band 2 Frequency") and plug-in properties (LV2, named
+-- "property-" and the URI, which ends in ":" and the id) alike.
+local idWords = { Gain = "gain", Frequency = "freq", Q = "width", Angle = "angle",
+                  Output = "level", Type = "type", Bypass = "bypass", Solo = "solo" }
+local function idOfControl (name)
+	local id = name:match ("^property%-.*:(%w+)$")
+	if id then return id end
+	local band, word = name:match ("^Band (%d) (%a+)$")
+	if band and idWords[word] then return idWords[word] .. band end
+	return name
+end
 local controls = {}
 local automatable = plugin:to_automatable ()
 for p in automatable:all_automatable_params ():iter () do
 	local control = automatable:automation_control (p, false)
 	if not control:isnil () then
 		local name = control:name ()
-		controls[name:match ("^property%-.*:(%w+)$") or name] = control
+		controls[idOfControl (name)] = control
 	end
 end
 
