@@ -15,43 +15,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
-                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+struct GestureEditor : public OpenMapEditor
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &target, &target, now, downAt, now, 1, position != downAt);
-}
-
-// An open editor with its map open, the host listening from then on.
-struct GestureEditor : public ::testing::Test
-{
-    TrelvaneAudioProcessor processor;
-    std::unique_ptr<TrelvaneAudioProcessorEditor> editor;
-    HostRecorder host;
-
-    void SetUp() override
-    {
-        processor.prepareToPlay (48000, 512);
-        editor = std::make_unique<TrelvaneAudioProcessorEditor> (processor);
-        editor->setMapOpen (true);
-        deliverPendingMessages();
-        map().refreshIfStale();
-        processor.addListener (&host);
-    }
-
-    void TearDown() override
-    {
-        processor.removeListener (&host);
-        editor.reset();
-    }
-
-    template <typename ControlType>
-    ControlType& find (const juce::String& name) { return control<ControlType> (*editor, name); }
-
-    StereoMapPanel& map() { return *editor->getMapPanel(); }
-
     juce::Point<float> handleOf (int band)
     {
         const auto stored = [this, band] (const char* field)

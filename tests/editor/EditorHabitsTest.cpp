@@ -19,43 +19,8 @@ namespace
 {
 constexpr float notch = 50.0f / 256.0f;   // one wheel notch as X11 reports it
 
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
-                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+struct HabitsEditor : public OpenMapEditor
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    static juce::int64 tick = 0;
-    // Distinct event times: the knob skips a wheel event repeated at one time.
-    const auto now = juce::Time (juce::Time::currentTimeMillis() + ++tick);
-    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &target, &target, now, downAt, now, clicks, position != downAt);
-}
-
-struct HabitsEditor : public ::testing::Test
-{
-    TrelvaneAudioProcessor processor;
-    std::unique_ptr<TrelvaneAudioProcessorEditor> editor;
-    HostRecorder host;
-
-    void SetUp() override
-    {
-        processor.prepareToPlay (48000, 512);
-        editor = std::make_unique<TrelvaneAudioProcessorEditor> (processor);
-        editor->setMapOpen (true);
-        deliverPendingMessages();
-        map().refreshIfStale();
-        processor.addListener (&host);
-    }
-
-    void TearDown() override
-    {
-        processor.removeListener (&host);
-        editor.reset();
-    }
-
-    template <typename ControlType>
-    ControlType& find (const juce::String& name) { return control<ControlType> (*editor, name); }
-
-    StereoMapPanel& map() { return *editor->getMapPanel(); }
     double stored (const juce::String& id) { return processor.getStoredParameterValue (processor.findParameterIndex (id)); }
 
     // Sets a value as automation would, and lets the editor show it.

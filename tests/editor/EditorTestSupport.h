@@ -4,6 +4,7 @@
 // letting the message loop deliver asynchronous notifications, and a host-side
 // listener that records what the processor tells the host.
 
+#include "editor/StereoMapPanel.h"
 #include "editor/TrelvaneAudioProcessorEditor.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 
@@ -103,6 +104,47 @@ struct ChangeCounter : public juce::ChangeListener
 {
     int count = 0;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+
+// A mouse event on a component as the framework delivers it. Each call gets a
+// distinct time: a knob skips a wheel event repeated at one time.
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
+                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    static juce::int64 tick = 0;
+    const auto now = juce::Time (juce::Time::currentTimeMillis() + ++tick);
+    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, now, downAt, now, clicks, position != downAt);
+}
+
+// An open editor with its map open, the host listening from then on.
+struct OpenMapEditor : public ::testing::Test
+{
+    TrelvaneAudioProcessor processor;
+    std::unique_ptr<TrelvaneAudioProcessorEditor> editor;
+    HostRecorder host;
+
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000, 512);
+        editor = std::make_unique<TrelvaneAudioProcessorEditor> (processor);
+        editor->setMapOpen (true);
+        deliverPendingMessages();
+        map().refreshIfStale();
+        processor.addListener (&host);
+    }
+
+    void TearDown() override
+    {
+        processor.removeListener (&host);
+        editor.reset();
+    }
+
+    template <typename ControlType>
+    ControlType& find (const juce::String& name) { return control<ControlType> (*editor, name); }
+
+    StereoMapPanel& map() { return *editor->getMapPanel(); }
 };
 
 inline const char* const rowWords[] = { "gain", "freq", "width", "angle", "level" };
