@@ -3,6 +3,6 @@
 add_test(NAME trelvane-packages
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-packages.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/windows
         ${CMAKE_BINARY_DIR}/packages ${TRELVANE_CONFORMANCE_TOOLS})
-# After the Windows build, whose zip it checks too; alone, as dpkg changes the system.
+# After the Windows build, whose zip it checks too.
 set_tests_properties(trelvane-packages PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 600 DEPENDS trelvane-windows-build RUN_SERIAL TRUE)
+    SKIP_RETURN_CODE 77 TIMEOUT 600 DEPENDS trelvane-windows-build)

@@ -101,6 +101,128 @@ wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath linux-demo.wav)" >/dev/nu
     && echo "replaced as expected: an existing output, no temporary file left" \
     || { echo "FAILED: replacing an existing output on Windows"; status=1; }
 
+# The Windows file handling, as the Linux renderer's tests check it: every
+# case starts in a fresh folder; a refusal is one line, a non-zero exit, and
+# every entry of the folder as it was (name, inode, mode, bytes).
+snapshot() {
+    find . -mindepth 1 -printf '%p %i %m %y %s\n' | sort
+    find . -type f -exec md5sum {} + | sort
+}
+# Makes the folder of a case: in.wav, an earlier output, a saved state, a
+# hard link of the input, a link to it, a folder.
+prepare_safety() {
+    rm -rf "$work/safety"
+    mkdir -p "$work/safety"
+    cd "$work/safety" || exit 1
+    cp ../demo-in.wav in.wav
+    printf 'an earlier output' >earlier.wav
+    cp ../linux-program-3.state good.state
+    ln in.wav hard-in.wav
+    ln -s in.wav link-to-in.wav
+    mkdir folder
+}
+# NAME|ARGUMENTS (relative to the case's folder; Z: paths made by winpath)|WORDS
+refusals=(
+    "output is the input|in.wav in.wav|the same file"
+    "output is the input in other letters|in.wav IN.WAV|the same file"
+    "output is the input by its full path|in.wav @in.wav|the same file"
+    "output is a hard link of the input|in.wav hard-in.wav|the same file"
+    "output is a link to the input|in.wav link-to-in.wav|the same file"
+    "input is a link to the output|link-to-in.wav in.wav|the same file"
+    "--save-state is the input|in.wav earlier.wav --save-state in.wav|the same file"
+    "--save-state is the output|in.wav earlier.wav --save-state EARLIER.wav|the same file"
+    "--save-state is the output not there yet|in.wav new.wav --save-state ./new.wav|the same file"
+    "output is the --state file|in.wav good.state --state good.state|the same file"
+    "output is the device NUL|in.wav NUL|device"
+    "output is NUL by its full path|in.wav @NUL|device"
+    "output is a folder|in.wav folder|is a folder"
+    "--save-state is a hard link of the input|in.wav earlier.wav --save-state hard-in.wav|the same file"
+    "output has two names|../demo-in.wav in.wav|2 names (hard links)"
+    "output's folder is missing|in.wav missing/out.wav|folder cannot be found"
+)
+for entry in "${refusals[@]}"; do
+    IFS='|' read -r name arguments words <<<"$entry"
+    prepare_safety
+    before=$(snapshot)
+    windows_arguments=()
+    for argument in $arguments; do
+        # "@x": x by its full Windows path, Z:\...
+        [ "${argument:0:1}" = "@" ] && argument=$(winpath "${argument:1}")
+        windows_arguments+=("$argument")
+    done
+    wine "$render_exe" "${windows_arguments[@]}" >/dev/null 2>refusal.log
+    refusal_status=$?
+    message=$(tr -d '\r' <refusal.log)
+    rm refusal.log
+    if [ $refusal_status -eq 0 ]; then
+        echo "FAILED: $name: not refused"; status=1
+    elif [ "$(printf '%s\n' "$message" | wc -l)" -ne 1 ] || ! grep -qF "$words" <<<"$message"; then
+        echo "$message"; echo "FAILED: $name: the refusal is not one line saying \"$words\""; status=1
+    elif [ "$(snapshot)" != "$before" ]; then
+        diff <(echo "$before") <(snapshot); echo "FAILED: $name: a file changed"; status=1
+    else
+        echo "refused as expected, nothing touched: $name ($message)"
+    fi
+done
+cd "$work" || exit 1
+
+# Reading a state and saving over it is an update in place.
+prepare_safety
+cp ../linux-demo.state update.state
+if wine "$render_exe" in.wav updated.wav --state update.state --set gain2=0.9 --save-state update.state >/dev/null 2>update.log \
+    && "$linux_render" in.wav linux-updated.wav --state ../linux-demo.state --set gain2=0.9 --save-state linux-update.state 2>/dev/null \
+    && cmp -s update.state linux-update.state && cmp -s updated.wav linux-updated.wav; then
+    echo "updated in place as expected: --state X --save-state X"
+else
+    cat update.log; echo "FAILED: --state X --save-state X should update X as on Linux"; status=1
+fi
+
+# Written through a link to its target; an existing file keeps being
+# read-only (Wine keeps that attribute as the file's write permission).
+prepare_safety
+printf 'earlier' >target.wav
+ln -s target.wav link-out.wav
+printf 'earlier' >readonly.wav
+chmod a-w readonly.wav
+if wine "$render_exe" in.wav link-out.wav >/dev/null 2>link.log && [ -L link-out.wav ] \
+    && cmp -s target.wav ../linux-defaults.wav; then
+    echo "written through the link as expected: link-out.wav is still a link, target.wav has the render"
+else
+    cat link.log; echo "FAILED: an output that is a link should stay one and its target get the audio"; status=1
+fi
+if wine "$render_exe" in.wav readonly.wav >/dev/null 2>readonly.log && cmp -s readonly.wav ../linux-defaults.wav \
+    && [ ! -w readonly.wav ]; then
+    echo "replaced and still read-only as expected: readonly.wav"
+else
+    cat readonly.log; ls -l readonly.wav; echo "FAILED: a read-only output should be replaced and stay read-only"; status=1
+fi
+chmod u+w readonly.wav
+[ -z "$(ls -A . | grep '^\.trelvane-')" ] || { ls -A; echo "FAILED: a temporary file was left"; status=1; }
+
+# Ctrl-C during a render (Wine hands SIGINT to the console handlers as
+# Ctrl-C): the temporary file goes, the earlier output stays. A render block
+# by block of one sample takes long enough to be caught writing.
+prepare_safety
+wine "$render_exe" in.wav earlier.wav --block 1 >/dev/null 2>interrupted.log &
+render_pid=$!
+for _ in $(seq 1 300); do
+    ls -A | grep -q '^\.trelvane-.*\.partial$' && break
+    sleep 0.1
+done
+partial=$(ls -A | grep '^\.trelvane-.*\.partial$')
+sleep 0.5
+kill -INT $render_pid 2>/dev/null
+wait $render_pid
+interrupted_status=$?
+if [ -z "$partial" ]; then
+    echo "FAILED: no temporary file was seen during the render"; status=1
+elif [ $interrupted_status -eq 0 ] || [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
+    ls -A; echo "FAILED: Ctrl-C (exit $interrupted_status) should remove $partial and leave earlier.wav"; status=1
+else
+    echo "interrupted as expected: $partial removed, the earlier output kept (exit $interrupted_status)"
+fi
+cd "$work" || exit 1
+
 # FLAC: not in the Windows build, and it says so.
 printf 'fLaC\0\0\0\042' >input.flac
 head -c 64 /dev/zero >>input.flac

@@ -123,6 +123,11 @@ PendingFile::~PendingFile()
     releaseSlot (slot);
 }
 
+std::unique_ptr<PendingFile::Stream> PendingFile::openStream()
+{
+    return std::make_unique<Stream> (temporary);
+}
+
 void PendingFile::fail (int errorNumber)
 {
     lastProblem = std::strerror (errorNumber);

@@ -2,6 +2,8 @@
 
 #include "ResolvedPath.h"
 
+#include <memory>
+
 // A file written next to its destination and moved into place on commit; if
 // never committed, it is deleted. That includes the process being stopped by
 // a signal that ends it (Ctrl-C, kill, a closed terminal or pipe), once
@@ -17,6 +19,16 @@
 class PendingFile
 {
 public:
+    // What the content is written through. On Windows a stream of the
+    // pending file's own handle, which lets the file be deleted while it is
+    // open (the framework's file stream does not, so Ctrl-C could not remove
+    // a file being written); elsewhere the framework's file stream.
+#if JUCE_WINDOWS
+    class Stream;
+#else
+    using Stream = juce::FileOutputStream;
+#endif
+
     explicit PendingFile (const ResolvedPath& destination);
     ~PendingFile();
 
@@ -25,6 +37,10 @@ public:
     bool wasCreated() const { return created; }
 
     const juce::File& file() const { return temporary; }
+
+    // A stream that writes the temporary file from its start; check
+    // openedOk(). The pending file must outlive it.
+    std::unique_ptr<Stream> openStream();
 
     // Once the content is written: makes it durable (fsync) and gives the
     // file the kept permissions and owner. False on a failure, which
@@ -52,6 +68,32 @@ private:
     juce::String lastProblem;
     int descriptor = -1, slot = -1;
     bool created = false, committed = false;
+#if JUCE_WINDOWS
+    void* handle = nullptr;              // the temporary file, shared for reading, writing and deletion
+    unsigned long keptAttributes = 0;    // read-only, hidden, system... of the destination that was there
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (PendingFile)
 };
+
+#if JUCE_WINDOWS
+// Writes through the pending file's handle, which it does not own.
+class PendingFile::Stream : public juce::OutputStream
+{
+public:
+    explicit Stream (void* fileHandle);
+
+    bool openedOk() const { return status.wasOk(); }
+    const juce::Result& getStatus() const { return status; }
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+    bool write (const void* data, size_t numberOfBytes) override;
+
+private:
+    void* handle;
+    juce::int64 position = 0;
+    juce::Result status = juce::Result::ok();
+};
+#endif

@@ -57,11 +57,20 @@ juce::String RenderOptions::limitNote (const juce::String& id, const juce::Strin
 
 juce::String RenderOptions::absolutePathOf (const juce::String& argument)
 {
+#if JUCE_WINDOWS
+    // "C:\x", "\\server\share\x" and "\x" (on the working folder's drive)
+    // are absolute there; the system reads '/' as '\' in a path.
+    if (juce::File::isAbsolutePath (argument.replaceCharacter ('/', '\\')))
+        return argument;
+    const juce::juce_wchar separator = '\\';
+#else
     if (argument.startsWithChar ('/'))
         return argument;
+    const juce::juce_wchar separator = '/';
+#endif
     // getcwd() gives the folder without links, "." or "..".
     const auto folder = juce::File::getCurrentWorkingDirectory().getFullPathName();
-    return folder.endsWithChar ('/') ? folder + argument : folder + "/" + argument;
+    return folder.endsWithChar (separator) ? folder + argument : folder + juce::String::charToString (separator) + argument;
 }
 
 bool RenderOptions::readArguments (int count, const char* const* arguments, juce::StringArray& destination,

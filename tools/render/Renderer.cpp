@@ -497,21 +497,21 @@ juce::String Renderer::run()
             return cannotWriteState + pendingState->problem();
         // Written straight into the pending file: replaceWithData() would add
         // a temporary file of its own, which nothing removes on an interrupt.
-        juce::FileOutputStream stream (pendingState->file());
-        const bool written = stream.openedOk() && stream.write (block.getData(), block.getSize());
-        stream.flush();
-        if (! written || stream.getStatus().failed())
-            return cannotWriteState + stream.getStatus().getErrorMessage();
+        const auto stream = pendingState->openStream();
+        const bool written = stream->openedOk() && stream->write (block.getData(), block.getSize());
+        stream->flush();
+        if (! written || stream->getStatus().failed())
+            return cannotWriteState + stream->getStatus().getErrorMessage();
     }
 
     const auto cannotWriteOutput = "cannot write output file " + pathOf (options.output) + ": ";
     PendingFile pending (files->output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* outputStream = nullptr; // owned by the writer, asked why a write failed
+    PendingFile::Stream* outputStream = nullptr; // owned by the writer, asked why a write failed
     {
         if (! pending.wasCreated())
             return cannotWriteOutput + pending.problem();
-        auto stream = std::make_unique<juce::FileOutputStream> (pending.file());
+        auto stream = pending.openStream();
         if (! stream->openedOk())
             return cannotWriteOutput + stream->getStatus().getErrorMessage();
         juce::WavAudioFormat wav;

@@ -61,4 +61,9 @@ private:
     std::optional<struct stat> status;
     int folderErrorNumber = 0;
     bool onlyThroughTheSystem = false;
+#if JUCE_WINDOWS
+    // A file's identity there (windows/ResolvedPath.cpp): struct stat's
+    // st_ino has 16 bits, the file index 64.
+    juce::uint64 fileIndex = 0;
+#endif
 };

@@ -1,12 +1,15 @@
 // ResolvedPath on Windows (the Linux version is ../ResolvedPath.cpp): the
 // system resolves symbolic links and junctions itself when a file is opened,
-// and names the file it reached; a file's identity is its volume and index.
+// and names the file it reached; a file's identity is its volume and file
+// index, and its count of names (hard links) is in the same record.
 #include "../ResolvedPath.h"
 
 #include "../PrintableText.h"
 
 #include <windows.h>
 
+#include <cerrno>
+#include <climits>
 #include <vector>
 
 namespace
@@ -14,10 +17,11 @@ namespace
 struct Handle
 {
     HANDLE handle;
-    explicit Handle (const juce::String& path)
+    explicit Handle (const juce::String& path, DWORD flags = 0)
         // No access asked for: only where the path leads and what is there.
+        // Shared every way, so that no program using the file is disturbed.
         : handle (CreateFileW (path.toWideCharPointer(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr))
     {
     }
     ~Handle()
@@ -45,56 +49,143 @@ std::optional<juce::String> finalPath (const Handle& file)
     return path;
 }
 
-struct stat statusOf (const Handle& file)
+// The system's reasons as the messages' errno values (strerror words them).
+int errorNumberFor (DWORD error)
 {
-    struct stat status {};
-    switch (GetFileType (file.handle))
+    switch (error)
     {
-        case FILE_TYPE_CHAR: status.st_mode = S_IFCHR; break;
-        case FILE_TYPE_PIPE: status.st_mode = S_IFIFO; break;
-        default:
-        {
-            BY_HANDLE_FILE_INFORMATION info {};
-            GetFileInformationByHandle (file.handle, &info);
-            const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-            status.st_mode = (folder ? S_IFDIR : S_IFREG) | (readOnly ? 0444 : 0666);
-            status.st_size = (off_t) (((juce::int64) info.nFileSizeHigh << 32) | info.nFileSizeLow);
-        }
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:  return ENOENT;
+        case ERROR_DIRECTORY:     return ENOTDIR;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:  return EINVAL;
+        default:                  return EIO;
     }
-    return status;
 }
+
+bool isNotThere (DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+constexpr DWORD linkAttribute = FILE_ATTRIBUTE_REPARSE_POINT;
 } // namespace
 
-std::optional<ResolvedPath> ResolvedPath::of (const juce::File& given, juce::String& error)
+std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::String& error)
 {
-    juce::ignoreUnused (error); // the system reports a loop of links as a file it cannot open
     ResolvedPath result;
-    result.resolved = given;
+    result.givenPath = given;
+    // The system reads both separators; the framework's File only '\'.
+    const auto path = given.replaceCharacter ('/', '\\');
+    result.resolved = juce::File (path);
 
-    if (const Handle file (given.getFullPathName()); file.isOpen())
+    const Handle file (path);
+    if (file.isOpen())
     {
-        if (const auto path = finalPath (file))
-            result.resolved = juce::File (*path);
-        result.status = statusOf (file);
+        struct stat status {};
+        switch (GetFileType (file.handle))
+        {
+            // NUL, CON, COM1...: devices, which the system finds under
+            // those names in every folder.
+            case FILE_TYPE_CHAR: status.st_mode = S_IFCHR; break;
+            case FILE_TYPE_PIPE: status.st_mode = S_IFIFO; break;
+            default:
+            {
+                BY_HANDLE_FILE_INFORMATION info {};
+                if (! GetFileInformationByHandle (file.handle, &info))
+                {
+                    result.folderErrorNumber = errorNumberFor (GetLastError());
+                    return result;
+                }
+                const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+                status.st_mode = (unsigned short) ((folder ? S_IFDIR : S_IFREG) | (readOnly ? 0444 : 0666));
+                status.st_nlink = (short) juce::jmin (info.nNumberOfLinks, (DWORD) SHRT_MAX);
+                status.st_dev = info.dwVolumeSerialNumber;
+                result.fileIndex = ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
+                if (const auto reached = finalPath (file))
+                    result.resolved = juce::File (*reached);
+            }
+        }
+        result.status = status;
+        return result;
     }
-    else if (const Handle folder (given.getParentDirectory().getFullPathName()); folder.isOpen())
+
+    const auto openError = GetLastError();
+    if (openError == ERROR_CANT_RESOLVE_FILENAME)
     {
-        // Not there yet: the name in the folder it will be created in.
-        if (const auto path = finalPath (folder))
-            result.resolved = juce::File (*path).getChildFile (given.getFileName());
+        error = "cannot follow the symbolic links of " + PrintableText::of (given) + ": too many levels of links (a loop?)";
+        return std::nullopt;
     }
+
+    // Not opened: not there, or there but not to be opened (in use without
+    // sharing, or refused). What the name itself is, not following a link:
+    const auto attributes = GetFileAttributesW (path.toWideCharPointer());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+    {
+        struct stat status {};
+        if ((attributes & linkAttribute) != 0 && isNotThere (openError))
+        {
+            // A link or junction to nothing: writing through it would need
+            // its target's path, which the system keeps to itself; replacing
+            // it would turn the link into a file. Refused as what it is.
+            status.st_mode = 0;
+        }
+        else
+        {
+            const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            status.st_mode = (unsigned short) ((folder ? S_IFDIR : S_IFREG) | ((attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666));
+            status.st_nlink = 1;
+        }
+        result.status = status;
+        // Its folder's spelling, for the comparisons of files not opened.
+        if (const Handle folder (result.resolved.getParentDirectory().getFullPathName()); folder.isOpen())
+            if (const auto reached = finalPath (folder))
+                result.resolved = juce::File (*reached).getChildFile (result.resolved.getFileName());
+        return result;
+    }
+
+    // Not there yet: the name in the folder it will be created in, if that
+    // folder is there and is a folder.
+    const auto folderPath = result.resolved.getParentDirectory().getFullPathName();
+    const Handle folder (folderPath);
+    if (! folder.isOpen())
+    {
+        result.folderErrorNumber = errorNumberFor (GetLastError());
+        return result;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileType (folder.handle) != FILE_TYPE_DISK || ! GetFileInformationByHandle (folder.handle, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    {
+        result.folderErrorNumber = ENOTDIR;
+        return result;
+    }
+    if (const auto reached = finalPath (folder))
+        result.resolved = juce::File (*reached).getChildFile (result.resolved.getFileName());
     return result;
 }
 
-juce::String ResolvedPath::kindOfSpecialFile() const
+juce::String ResolvedPath::kindOfFile() const
 {
     if (! status)
-        return {};
-    if (S_ISFIFO (status->st_mode))
+        return "nothing";
+    const auto mode = status->st_mode;
+    if (S_ISREG (mode))
+        return "a plain file";
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISFIFO (mode))
         return "a pipe";
-    if (S_ISCHR (status->st_mode))
-        return "a device";
+    if (S_ISCHR (mode))
+        return "a device (such as NUL or CON)";
+    if (mode == 0)
+        return "a symbolic link or junction that leads to nothing";
     return "not a plain file";
 }
 
@@ -102,16 +193,24 @@ bool ResolvedPath::isSameFileAs (const ResolvedPath& other) const
 {
     if (status && other.status)
     {
-        // One file under two names (a hard link, another spelling): the same
-        // volume and file index.
-        const Handle a (resolved.getFullPathName()), b (other.resolved.getFullPathName());
-        BY_HANDLE_FILE_INFORMATION infoA {}, infoB {};
-        if (a.isOpen() && b.isOpen() && GetFileInformationByHandle (a.handle, &infoA) && GetFileInformationByHandle (b.handle, &infoB))
-            return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh
-                && infoA.nFileIndexLow == infoB.nFileIndexLow;
+        // One file under two names (a hard link, another spelling, other
+        // letter case): the same volume and file index.
+        if (fileIndex != 0 && other.fileIndex != 0)
+            return status->st_dev == other.status->st_dev && fileIndex == other.fileIndex;
         return resolved.getFullPathName().equalsIgnoreCase (other.resolved.getFullPathName());
     }
     // Files not there yet are the same when they will be created in one place
     // (Windows' names do not tell letter case apart).
-    return ! status && ! other.status && resolved.getFullPathName().equalsIgnoreCase (other.resolved.getFullPathName());
+    return ! status && ! other.status && folderErrorNumber == 0 && other.folderErrorNumber == 0
+        && resolved.getFullPathName().equalsIgnoreCase (other.resolved.getFullPathName());
+}
+
+bool ResolvedPath::leadsToTheSameAs (const ResolvedPath& earlier) const
+{
+    return folderErrorNumber == earlier.folderErrorNumber
+        && resolved.getFullPathName().equalsIgnoreCase (earlier.resolved.getFullPathName())
+        && status.has_value() == earlier.status.has_value()
+        && (! status
+            || (status->st_dev == earlier.status->st_dev && fileIndex == earlier.fileIndex
+                && (status->st_mode & S_IFMT) == (earlier.status->st_mode & S_IFMT)));
 }
