@@ -8,9 +8,11 @@
 # static libraries from Debian's own source packages (the same versions as
 # on Linux), and GoogleTest from Debian's googletest sources. The benchmark
 # needs Google's benchmark library, built from its Debian source package
-# (TRELVANE_WINDOWS_BENCH=0 leaves it out).
+# (TRELVANE_WINDOWS_BENCH=0 leaves it out). The CLAP is built where
+# clap-juce-extensions is beside the project, as on Linux.
 # Exit status: 0 built, 1 failed, 77 a tool is missing (the message names
-# the Debian package).
+# the Debian package) or the source packages are neither beside the project
+# nor to be fetched (no network).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,9 +74,17 @@ find_dsc() {
         local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
                        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
         [ "$(id -u)" -eq 0 ] || options[-1]="APT::Sandbox::User=$(id -un)"
-        logged "$third_party/apt-update.log" apt-get "${options[@]}" update
-        (cd "$third_party/downloads" && logged "$third_party/apt-source-$package.log" \
-            apt-get "${options[@]}" source --download-only "$package=$version")
+        # Without the sources beside the project and without the archive,
+        # nothing here can be built: that is this machine's lack, not a fault.
+        if ! apt-get "${options[@]}" update >"$third_party/apt-update.log" 2>&1 \
+            || ! (cd "$third_party/downloads" && apt-get "${options[@]}" source --download-only "$package=$version" \
+                  >"$third_party/apt-source-$package.log" 2>&1) \
+            || [ ! -f "$third_party/downloads/$dsc" ]; then
+            tail -n 5 "$third_party/apt-update.log" "$third_party/apt-source-$package.log" 2>/dev/null >&2
+            echo "SKIPPED: Debian's source package $package $version is not in $sources_folder and could not be" \
+                 "fetched from deb.debian.org (no network?); put it there (see ../shared/third_party/README.md)" >&2
+            return 77
+        fi
     fi
     echo "$third_party/downloads/$dsc"
 }
@@ -105,15 +115,26 @@ build_static() {
     touch "$stamp"
 }
 
+# The .dsc's path, or exit 77 when it can be neither found nor fetched.
+dsc_or_skip() {
+    local dsc status=0
+    dsc=$(find_dsc "$@") || status=$?
+    [ $status -eq 77 ] && exit 77
+    [ $status -eq 0 ] || exit $status
+    echo "$dsc"
+}
+
 # --- libpng
-unpack "$(find_dsc libpng1.6 "$libpng_version")" "$third_party/libpng"
+libpng_dsc=$(dsc_or_skip libpng1.6 "$libpng_version") || exit $?
+unpack "$libpng_dsc" "$third_party/libpng"
 build_static libpng "$third_party/libpng" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
 
 # --- libjpeg-turbo (without its assembly, which would need nasm: the editor's
 # pictures are PNGs, JPEG is only there because the framework's graphics need it)
-unpack "$(find_dsc libjpeg-turbo "$libjpeg_version")" "$third_party/libjpeg-turbo"
+libjpeg_dsc=$(dsc_or_skip libjpeg-turbo "$libjpeg_version") || exit $?
+unpack "$libjpeg_dsc" "$third_party/libjpeg-turbo"
 if [ ! -f "$third_party/libjpeg-turbo.installed" ]; then
     step "building libjpeg-turbo for Windows (static)"
     jpeg_build=$third_party/libjpeg-turbo-build
@@ -166,12 +187,18 @@ logged "$build/trelvane.configure.log" cmake -S "$root" -B "$build/trelvane" \
     -DTRELVANE_WINDOWS_PREFIX="$prefix" -DTRELVANE_BUILD_BENCH=$bench
 targets=(Trelvane_VST3 trelvane-render trelvane-demo-signal trelvane-dsp-tests trelvane-bitexact-tests trelvane-dsp-fingerprint)
 [ $bench = ON ] && targets+=(trelvane-bench)
+if grep -q '^TRELVANE_HAVE_CLAP:INTERNAL=ON' "$build/trelvane/CMakeCache.txt"; then
+    targets+=(Trelvane_CLAP trelvane-clap-check)
+else
+    echo "NOTE: no clap-juce-extensions beside the project: the Windows CLAP is not built"
+fi
 logged "$build/trelvane.build.log" cmake --build "$build/trelvane" -j "$jobs" --target "${targets[@]}"
 
 bundle=$build/trelvane/Trelvane_artefacts/Release/VST3/Trelvane.vst3
 echo "Built for Windows x64:"
 echo "  $bundle"
-for program in tools/render/trelvane-render.exe tests/windows/trelvane-dsp-tests.exe bench/trelvane-bench.exe; do
+for program in Trelvane_artefacts/Release/CLAP/Trelvane.clap tools/render/trelvane-render.exe \
+    tests/windows/trelvane-dsp-tests.exe bench/trelvane-bench.exe; do
     [ -f "$build/trelvane/$program" ] && echo "  $build/trelvane/$program"
 done
 exit 0

@@ -145,9 +145,14 @@ for entry in "${refusals[@]}"; do
     prepare_safety
     before=$(snapshot)
     windows_arguments=()
+    named=""
     for argument in $arguments; do
-        # "@x": x by its full Windows path, Z:\...
-        [ "${argument:0:1}" = "@" ] && argument=$(winpath "${argument:1}")
+        # "@x": x by its full Windows path, Z:\..., which the message must
+        # show as typed (not with every backslash doubled).
+        if [ "${argument:0:1}" = "@" ]; then
+            argument=$(winpath "${argument:1}")
+            named=$argument
+        fi
         windows_arguments+=("$argument")
     done
     wine "$render_exe" "${windows_arguments[@]}" >/dev/null 2>refusal.log
@@ -158,6 +163,8 @@ for entry in "${refusals[@]}"; do
         echo "FAILED: $name: not refused"; status=1
     elif [ "$(printf '%s\n' "$message" | wc -l)" -ne 1 ] || ! grep -qF "$words" <<<"$message"; then
         echo "$message"; echo "FAILED: $name: the refusal is not one line saying \"$words\""; status=1
+    elif [ -n "$named" ] && ! grep -qF -- ": $named" <<<"$message"; then
+        echo "$message"; echo "FAILED: $name: the message does not name $named as typed"; status=1
     elif [ "$(snapshot)" != "$before" ]; then
         diff <(echo "$before") <(snapshot); echo "FAILED: $name: a file changed"; status=1
     else
@@ -191,7 +198,7 @@ else
     cat link.log; echo "FAILED: an output that is a link should stay one and its target get the audio"; status=1
 fi
 if wine "$render_exe" in.wav readonly.wav >/dev/null 2>readonly.log && cmp -s readonly.wav ../linux-defaults.wav \
-    && [ ! -w readonly.wav ]; then
+    && [ -z "$(find readonly.wav -perm /222)" ]; then
     echo "replaced and still read-only as expected: readonly.wav"
 else
     cat readonly.log; ls -l readonly.wav; echo "FAILED: a read-only output should be replaced and stay read-only"; status=1
@@ -216,10 +223,11 @@ wait $render_pid
 interrupted_status=$?
 if [ -z "$partial" ]; then
     echo "FAILED: no temporary file was seen during the render"; status=1
-elif [ $interrupted_status -eq 0 ] || [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
-    ls -A; echo "FAILED: Ctrl-C (exit $interrupted_status) should remove $partial and leave earlier.wav"; status=1
+elif [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
+    ls -A; echo "FAILED: Ctrl-C should stop the render, remove $partial and leave earlier.wav"; status=1
 else
-    echo "interrupted as expected: $partial removed, the earlier output kept (exit $interrupted_status)"
+    # (Wine ends the process with exit status 0 there; Windows with 0xC000013A.)
+    echo "interrupted as expected: $partial removed, the earlier output kept"
 fi
 cd "$work" || exit 1
 

@@ -17,10 +17,12 @@ add_test(NAME trelvane-windows-render
         $<TARGET_FILE:trelvane-render> $<TARGET_FILE:trelvane-demo-signal>)
 add_test(NAME trelvane-windows-validator
     COMMAND bash ${windows_scripts}/run-validator.sh ${windows_build} ${TRELVANE_CONFORMANCE_TOOLS})
+add_test(NAME trelvane-windows-clap COMMAND bash ${windows_scripts}/run-clap.sh ${windows_build})
 add_test(NAME trelvane-windows-editor
     COMMAND bash ${windows_scripts}/run-editor.sh ${windows_build} ${TRELVANE_CONFORMANCE_TOOLS}
         ${windows_build}/editor-capture.png)
 
 set_tests_properties(trelvane-windows-build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 2400)
-set_tests_properties(trelvane-windows-dsp-tests trelvane-windows-render trelvane-windows-validator trelvane-windows-editor
+set_tests_properties(trelvane-windows-dsp-tests trelvane-windows-render trelvane-windows-validator trelvane-windows-clap
+    trelvane-windows-editor
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 DEPENDS trelvane-windows-build)

@@ -10,7 +10,11 @@ juce::String of (const juce::String& text)
     {
         const auto c = p.getAndAdvance();
         if (c == '\\')
+#if JUCE_WINDOWS
+            result += c;
+#else
             result << "\\\\";
+#endif
         else if (c == '\n')
             result << "\\n";
         else if (c == '\r')

@@ -6,6 +6,8 @@
 // tool's one-line messages: control characters (line breaks, tabs, escape
 // sequences) and the Unicode line and paragraph separators are shown as
 // escapes ("\n", "\x1b", "\u2028"), a backslash as "\\"; the rest is kept.
+// On Windows a backslash is the folder separator and is shown as it is: a
+// path there cannot hold the characters that are escaped.
 namespace PrintableText
 {
     juce::String of (const juce::String& text);

@@ -431,7 +431,11 @@ juce::String Renderer::run()
         return problem;
     // Every file is opened where its path leads, not where its text suggests.
     const auto& input = files->input.file();
+#if JUCE_WINDOWS
+    const auto inputName = options.input.replaceCharacter ('/', '\\').fromLastOccurrenceOf ("\\", false, false);
+#else
     const auto inputName = options.input.fromLastOccurrenceOf ("/", false, false);
+#endif
 
     if (auto problem = checkChunkSizes (input, options.input); problem.isNotEmpty())
         return problem;
