@@ -21,8 +21,9 @@ packages=(
     # The fuzz targets: Debian's clang with libFuzzer and the sanitizers.
     clang libclang-rt-14-dev
     # The Windows x64 cross-build (scripts/build-windows.sh) and its tests
-    # under Wine; the packages (scripts/make-packages.sh).
-    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip unzip
+    # under Wine; the packages (scripts/make-packages.sh) and their test,
+    # which installs the .deb into a private root (fakeroot when not root).
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev zip unzip fakeroot
 )
 
 missing=()

@@ -170,7 +170,8 @@ if [ -f "$zipfile" ]; then
         Trelvane.vst3/Contents/x86_64-win/Trelvane.vst3 "${windows_clap[@]}"
     if [ ${#windows_clap[@]} -eq 1 ]; then
         file "$top/Trelvane.clap" | grep -q "PE32+ executable (DLL).*x86-64" || fail "the Windows CLAP is not a 64-bit Windows DLL"
-        x86_64-w64-mingw32-objdump -p "$top/Trelvane.clap" | grep -qw clap_entry || fail "the Windows CLAP does not export clap_entry"
+        exports=$(x86_64-w64-mingw32-objdump -p "$top/Trelvane.clap")
+        grep -qw clap_entry <<<"$exports" || fail "the Windows CLAP does not export clap_entry"
         grep -qF 'Common Files\CLAP' "$top/INSTALL.txt" || fail "INSTALL.txt does not say where the CLAP goes"
     else
         grep -q "no CLAP plug-in" "$top/INSTALL.txt" || fail "INSTALL.txt does not say that the zip has no CLAP"
