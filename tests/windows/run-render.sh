@@ -204,6 +204,21 @@ else
     cat readonly.log; ls -l readonly.wav; echo "FAILED: a read-only output should be replaced and stay read-only"; status=1
 fi
 chmod u+w readonly.wav
+# Hidden and read-only together, as Windows keeps them (attrib shows them;
+# Wine keeps "hidden" in an extended attribute); a new file gets neither.
+cp earlier.wav hidden.wav
+wine cmd /c attrib +h hidden.wav >/dev/null 2>&1 && wine cmd /c attrib +r hidden.wav >/dev/null 2>&1
+attributes() { wine cmd /c attrib "$1" 2>/dev/null | tr -d '\r' | cut -c1-12; }
+if [ "$(attributes hidden.wav | tr -cd 'HR')" != "HR" ]; then
+    echo "FAILED: attrib cannot set hidden and read-only here"; status=1
+elif wine "$render_exe" in.wav hidden.wav >/dev/null 2>hidden.log && cmp -s hidden.wav ../linux-defaults.wav \
+    && [ "$(attributes hidden.wav | tr -cd 'HR')" = "HR" ] && wine "$render_exe" in.wav fresh.wav >/dev/null 2>&1 \
+    && [ -z "$(attributes fresh.wav | tr -cd 'HR')" ]; then
+    echo "replaced and still hidden and read-only as expected: hidden.wav ($(attributes hidden.wav | tr -s ' '))"
+else
+    cat hidden.log; attributes hidden.wav; echo "FAILED: a hidden read-only output should keep both attributes"; status=1
+fi
+chmod u+w hidden.wav
 [ -z "$(ls -A . | grep '^\.trelvane-')" ] || { ls -A; echo "FAILED: a temporary file was left"; status=1; }
 
 # Ctrl-C during a render (Wine hands SIGINT to the console handlers as
