@@ -1,6 +1,7 @@
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include "editor/TrelvaneAudioProcessorEditor.h"
+#include "plugin/HostParameter.h"
 #include "state/ParameterText.h"
 #include "state/StateBlock.h"
 
@@ -77,6 +78,26 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
     applyParameterSnapshot (Change::jump);
 
     deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
+
+    // The forty as parameter objects, so that hosts get the text of any value
+    // and can have typed text read (see HostParameter), with the ids each
+    // wrapper derived from the index-based interface before: the LV2's URIs
+    // end in the name, the VST3's and CLAP's ids are the hash of the index
+    // as text. Not grouped: groups would give the VST3's parameters units
+    // and the LV2's description groups that they never had.
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        addParameter (new HostParameter (*this, i, wrapperType == wrapperType_LV2 ? ParameterStore::getName (i).toString()
+                                                                                  : juce::String (i)));
+
+    // With parameter objects the VST3 wrapper would number the bypass switch
+    // it adds 'byps' instead of 40 (the number of parameters), which it gave
+    // it with the index-based interface; automation of it in saved sessions
+    // names 40. Supplied here, the switch is numbered by the hash of its id,
+    // and the one-character text "(" (character 40) hashes to 40. The wrapper
+    // then calls processBlock while bypassed, which reads the switch.
+    if (wrapperType == wrapperType_VST3)
+        vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID (juce::String::charToString ((juce::juce_wchar) 40)),
+                                                                 "Bypass", false);
 }
 
 TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
@@ -112,7 +133,8 @@ void TrelvaneAudioProcessor::releaseResources() {}
 
 void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    process (buffer, bypassedByHost.load (std::memory_order_relaxed));
+    const bool vst3Bypassed = vst3Bypass != nullptr && vst3Bypass->get();
+    process (buffer, vst3Bypassed || bypassedByHost.load (std::memory_order_relaxed));
 }
 
 void TrelvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -322,7 +344,8 @@ juce::String TrelvaneAudioProcessor::getParameterID (int index)
     // The framework's default (the index as text) cannot name an LV2
     // parameter: the wrapper turns a leading digit into '_', which gives the
     // forty parameters only eleven distinct URIs. Under LV2 each is named by
-    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...).
+    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...); the
+    // parameter objects carry the same ids (see the constructor).
     if (wrapperType == wrapperType_LV2 && ParameterTable::isValidIndex (index))
         return ParameterStore::getName (index).toString();
     return juce::AudioProcessor::getParameterID (index);

@@ -47,6 +47,9 @@ public:
     // processBlock whatever its state (the CLAP entry): processBlock then
     // fades as processBlockBypassed does. Any thread; taken at the next block.
     void setBypassedByHost (bool bypassed) noexcept { bypassedByHost.store (bypassed, std::memory_order_relaxed); }
+    // Under the VST3 only, the host's bypass switch (see the constructor);
+    // null elsewhere, where the wrappers keep their own.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return vst3Bypass.get(); }
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -179,6 +182,10 @@ private:
     const ParameterStore defaultParameterValues;
 
     std::unique_ptr<DeferredChangeMessages> deferredChangeMessages;
+
+    // The VST3's bypass switch, owned here rather than by the wrapper (see
+    // the constructor). processBlock reads it; the wrapper writes it.
+    std::unique_ptr<juce::AudioParameterBool> vst3Bypass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrelvaneAudioProcessor)
 };
