@@ -98,6 +98,20 @@ def editor_window(env):
     return (top[5], top[6], top[3], top[4]), (deepest[5], deepest[6], deepest[3], deepest[4])
 
 
+def wait_until_settled(env, timeout=20):
+    """Waits until the windows have kept their sizes for a second: each step
+    of a drag is a round trip of size requests through GTK."""
+    last, since = None, time.time()
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        now = editor_window(env)
+        if now != last:
+            last, since = now, time.time()
+        elif time.time() - since >= 1.0:
+            return
+        time.sleep(0.1)
+
+
 def screenshot(display, path):
     subprocess.run(["import", "-display", display, "-window", "root", path], check=True)
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
@@ -174,6 +188,7 @@ def main():
         time.sleep(1.0)
 
         def step(name, design_height):
+            wait_until_settled(env)
             top, editor = editor_window(env)
             pixels = screenshot(display, shot(name))
             problems.extend(check_panel(pixels, editor, design_height, name))
