@@ -90,14 +90,34 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
                                                                                   : juce::String (i)));
 
     // With parameter objects the VST3 wrapper would number the bypass switch
-    // it adds 'byps' instead of 40 (the number of parameters), which it gave
-    // it with the index-based interface; automation of it in saved sessions
-    // names 40. Supplied here, the switch is numbered by the hash of its id,
-    // and the one-character text "(" (character 40) hashes to 40. The wrapper
-    // then calls processBlock while bypassed, which reads the switch.
+    // it adds 'byps' instead of 40 (the number of parameters), the number it
+    // gave it with the index-based interface; automation of the switch in
+    // saved sessions names 40. A switch the processor supplies is numbered by
+    // the hash of its id, and the one-character text "(" (character 40)
+    // hashes to 40. It is supplied only while the wrapper sets up its
+    // parameters, which it does on creating the processor, before its first
+    // other call (setPlayHead): from then on the wrapper treats the switch as
+    // its own, as before. It keeps the switch's value in its record after
+    // the processor's saved block (a processor's own switch would be left out
+    // of it, so hosts would lose the bypass on reopening) and calls
+    // processBlockBypassed while it is on.
     if (wrapperType == wrapperType_VST3)
+    {
         vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID (juce::String::charToString ((juce::juce_wchar) 40)),
                                                                  "Bypass", false);
+        offeringVst3Bypass.store (true);
+    }
+}
+
+juce::AudioProcessorParameter* TrelvaneAudioProcessor::getBypassParameter() const
+{
+    return offeringVst3Bypass.load() ? vst3Bypass.get() : nullptr;
+}
+
+void TrelvaneAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    offeringVst3Bypass.store (false);
+    juce::AudioProcessor::setPlayHead (newPlayHead);
 }
 
 TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
@@ -133,8 +153,7 @@ void TrelvaneAudioProcessor::releaseResources() {}
 
 void TrelvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const bool vst3Bypassed = vst3Bypass != nullptr && vst3Bypass->get();
-    process (buffer, vst3Bypassed || bypassedByHost.load (std::memory_order_relaxed));
+    process (buffer, bypassedByHost.load (std::memory_order_relaxed));
 }
 
 void TrelvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

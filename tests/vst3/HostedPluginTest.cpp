@@ -774,7 +774,7 @@ TEST_F (HostedTrelvane, TheRestoredInstanceSoundsLikeTheOriginal)
 }
 // The host's bypass switch, which the processor supplies to the VST3 (so
 // that it keeps its number): switched on, the output fades to the input and
-// is the input from then on; the processor's saved block is unchanged by it.
+// is the input from then on, and the module's saved state keeps it.
 TEST_F (HostedTrelvane, TheHostBypassPassesTheInputThrough)
 {
     const double rate = 48000.0;
@@ -796,6 +796,18 @@ TEST_F (HostedTrelvane, TheHostBypassPassesTheInputThrough)
     bypass->setValueNotifyingHost (1.0f);
     const auto bypassed = run (*instance, plain, signal, [] (const Step&) {});
     instance->releaseResources();
+
+    // The module's saved state keeps the switch (hosts restore the bypass
+    // from it), and the settings with it.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    auto reopened = createInstance (rate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    spinMessageLoop();
+    ASSERT_NE (reopened->getBypassParameter(), nullptr);
+    EXPECT_EQ (reopened->getBypassParameter()->getValue(), 1.0f) << "the bypass is lost on reopening";
+    EXPECT_EQ (parameterNamed (*reopened, "gain1")->getValue(), 0.8f);
 
     // 20 ms of fade at 48 kHz, then the input exactly.
     const int fade = 960;
