@@ -1,5 +1,7 @@
 #include "editor/TrelvaneAudioProcessorEditor.h"
 
+#include "editor/EmbeddedWindowSizeHints.h"
+
 #include "controls/EmbeddedTypeface.h"
 #include "controls/KnobImages.h"
 #include "dsp/BandSettings.h"
@@ -491,6 +493,16 @@ void TrelvaneAudioProcessorEditor::resized()
         contentComponent->setTransform (transform);
         repaint();
     }
+}
+
+void TrelvaneAudioProcessorEditor::parentSizeChanged()
+{
+    // The LV2 wrapper sizes its window to the editor after each of the
+    // editor's own size changes, and to the host's size when the host
+    // resizes it; either way the window's size hints now say the editor's
+    // size, for hosts that fit the window into theirs (suil).
+    if (eqProcessor->wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        EmbeddedWindowSizeHints::publish (*this, getWidth(), getHeight());
 }
 
 //==============================================================================

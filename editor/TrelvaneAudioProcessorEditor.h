@@ -55,6 +55,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // Under LV2, the window holding the editor follows the editor's size
+    // (see EmbeddedWindowSizeHints).
+    void parentSizeChanged() override;
 
     void sliderValueChanged (juce::Slider* knob) override;
     void sliderDragStarted (juce::Slider* knob) override;

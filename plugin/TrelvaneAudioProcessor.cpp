@@ -1,6 +1,7 @@
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include "editor/TrelvaneAudioProcessorEditor.h"
+#include "plugin/HostParameter.h"
 #include "state/ParameterText.h"
 #include "state/StateBlock.h"
 
@@ -77,6 +78,46 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
     applyParameterSnapshot (Change::jump);
 
     deferredChangeMessages = std::make_unique<DeferredChangeMessages> (*this);
+
+    // The forty as parameter objects, so that hosts get the text of any value
+    // and can have typed text read (see HostParameter), with the ids each
+    // wrapper derived from the index-based interface before: the LV2's URIs
+    // end in the name, the VST3's and CLAP's ids are the hash of the index
+    // as text. Not grouped: groups would give the VST3's parameters units
+    // and the LV2's description groups that they never had.
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        addParameter (new HostParameter (*this, i, wrapperType == wrapperType_LV2 ? ParameterStore::getName (i).toString()
+                                                                                  : juce::String (i)));
+
+    // With parameter objects the VST3 wrapper would number the bypass switch
+    // it adds 'byps' instead of 40 (the number of parameters), the number it
+    // gave it with the index-based interface; automation of the switch in
+    // saved sessions names 40. A switch the processor supplies is numbered by
+    // the hash of its id, and the one-character text "(" (character 40)
+    // hashes to 40. It is supplied only while the wrapper sets up its
+    // parameters, which it does on creating the processor, before its first
+    // other call (setPlayHead): from then on the wrapper treats the switch as
+    // its own, as before. It keeps the switch's value in its record after
+    // the processor's saved block (a processor's own switch would be left out
+    // of it, so hosts would lose the bypass on reopening) and calls
+    // processBlockBypassed while it is on.
+    if (wrapperType == wrapperType_VST3)
+    {
+        vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID (juce::String::charToString ((juce::juce_wchar) 40)),
+                                                                 "Bypass", false);
+        offeringVst3Bypass.store (true);
+    }
+}
+
+juce::AudioProcessorParameter* TrelvaneAudioProcessor::getBypassParameter() const
+{
+    return offeringVst3Bypass.load() ? vst3Bypass.get() : nullptr;
+}
+
+void TrelvaneAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    offeringVst3Bypass.store (false);
+    juce::AudioProcessor::setPlayHead (newPlayHead);
 }
 
 TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
@@ -322,7 +363,8 @@ juce::String TrelvaneAudioProcessor::getParameterID (int index)
     // The framework's default (the index as text) cannot name an LV2
     // parameter: the wrapper turns a leading digit into '_', which gives the
     // forty parameters only eleven distinct URIs. Under LV2 each is named by
-    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...).
+    // its id instead (https://quav.audio/plugins/trelvane:gain1, ...); the
+    // parameter objects carry the same ids (see the constructor).
     if (wrapperType == wrapperType_LV2 && ParameterTable::isValidIndex (index))
         return ParameterStore::getName (index).toString();
     return juce::AudioProcessor::getParameterID (index);

@@ -47,6 +47,12 @@ public:
     // processBlock whatever its state (the CLAP entry): processBlock then
     // fades as processBlockBypassed does. Any thread; taken at the next block.
     void setBypassedByHost (bool bypassed) noexcept { bypassedByHost.store (bypassed, std::memory_order_relaxed); }
+    // The VST3's bypass switch, handed to the VST3 wrapper while it sets up
+    // its parameters and null from then on (see the constructor); null in
+    // the other formats, whose wrappers keep their own.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    // The VST3 wrapper's first call after setting up its parameters.
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -179,6 +185,11 @@ private:
     const ParameterStore defaultParameterValues;
 
     std::unique_ptr<DeferredChangeMessages> deferredChangeMessages;
+
+    // The VST3's bypass switch, owned here rather than by the wrapper (see
+    // the constructor); the wrapper reads and writes it as its own.
+    std::unique_ptr<juce::AudioParameterBool> vst3Bypass;
+    std::atomic<bool> offeringVst3Bypass { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrelvaneAudioProcessor)
 };

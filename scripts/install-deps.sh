@@ -14,6 +14,9 @@ packages=(
     # The LV2 build, its tests through lilv, and the real DAW the tests run.
     liblilv-dev lv2-dev
     ardour
+    # The LV2 host the editor's window test runs it in (jalv needs a JACK
+    # server, which the tests start on its dummy driver).
+    jalv jackd2
     # The benchmark's peers: two other equalisers, hosted through lilv.
     lsp-plugins-lv2 x42-plugins
     # The DSP core's tests cross-built for 64-bit ARM and run under emulation.

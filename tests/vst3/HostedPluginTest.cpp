@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,10 @@ constexpr int numOwnParameters = 40;
 
 juce::File bundleFolder()
 {
+    // Another build's bundle instead of this one's, to run these tests on an
+    // older build: TRELVANE_VST3_UNDER_TEST.
+    if (const char* other = std::getenv ("TRELVANE_VST3_UNDER_TEST"))
+        return juce::File (other);
     // The module file lies inside the bundle: Trelvane.vst3/Contents/<arch>/Trelvane.so.
     for (auto f = juce::File (TRELVANE_VST3_MODULE_FILE); f != f.getParentDirectory(); f = f.getParentDirectory())
         if (f.getFileName().endsWith (".vst3"))
@@ -234,6 +239,100 @@ TEST_F (HostedTrelvane, AValueSetByTheHostReachesTheProcessorAndItsText)
     EXPECT_EQ (width2->getDefaultValue(), 0.5f);
 
     instance->releaseResources();
+}
+
+// The numbers hosts store sessions and automation under, as the build before
+// the parameters became parameter objects gave them (listed from that build):
+// the forty are the hash of the index as text, the wrapper's bypass switch is
+// 40 (the number of parameters), its program selector 'prst'.
+TEST_F (HostedTrelvane, ParameterNumbersAreThoseSavedSessionsHold)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+
+    // The forty in order, then the bypass switch and the program selector.
+    const juce::StringArray expectedNumbers { "48", "49", "50", "51", "52", "53", "54", "55", "56", "57", "1567", "1568", "1569", "1570", "1571", "1572", "1573", "1574", "1575", "1576",
+                                              "1598", "1599", "1600", "1601", "1602", "1603", "1604", "1605", "1606", "1607", "1629", "1630", "1631", "1632", "1633", "1634", "1635", "1636", "1637", "1638",
+                                              "40", "1886548852" };
+    ASSERT_EQ (params.size(), expectedNumbers.size());
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), expectedNumbers[i]) << "position " << i << ", " << params[i]->getName (64);
+    }
+
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (dynamic_cast<const juce::HostedAudioProcessorParameter*> (instance->getBypassParameter())->getParameterID(), "40");
+}
+
+// What a user reads in the host's own controls for values other than the
+// current one (automation lanes, a control being dragged), and text typed
+// there read the way the editor reads it. The framework host asks the module
+// (getParamStringByValue, getParamValueByString); where the module gives no
+// answer it falls back to its own reading of the digits in the text.
+TEST_F (HostedTrelvane, TheHostGetsTheTextOfAnyValueAndTypedTextRead)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    struct TextCase
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const TextCase texts[] = {
+        { "gain1", 0.2f, "-12.0 dB" }, { "gain3", 0.75f, "10.0 dB" }, { "freq1", 0.0f, "16 Hz" },
+        { "freq4", 0.7f, "2.52 kHz" }, { "freq5", 1.0f, "22.0 kHz" }, { "width2", 0.0f, "Q 0.10" },
+        { "width4", 1.0f, "Q 6.50" }, { "angle1", 0.0f, "-45.0 deg" }, { "angle5", 1.0f, "45.0 deg" },
+        { "level2", 0.25f, "-10.0 dB" }, { "type1", 1.0f, "Low-pass" }, { "type3", 1.0f / 6.0f, "All-pass" },
+        { "type4", 0.0f, "Off" }, { "bypass1", 1.0f, "On" }, { "solo2", 0.3f, "Off" },
+    };
+    for (const auto& c : texts)
+    {
+        auto* p = parameterNamed (*instance, c.id);
+        ASSERT_NE (p, nullptr) << c.id;
+        EXPECT_EQ (p->getText (c.value, 128), c.text) << c.id << " at " << c.value;
+    }
+    // Asking about other values changes nothing.
+    EXPECT_EQ (parameterNamed (*instance, "gain1")->getCurrentValueAsText(), "0.0 dB");
+    EXPECT_EQ (parameterNamed (*instance, "freq4")->getCurrentValueAsText(), "2.52 kHz");
+
+    struct ReadCase
+    {
+        const char* id;
+        const char* text;
+        double value;
+    };
+    const double perOctaveOfRange = std::log (22000.0 / 16.0);
+    const ReadCase reads[] = {
+        { "freq1", "1.2k", std::log (1200.0 / 16.0) / perOctaveOfRange },
+        { "freq2", "1.2 kHz", std::log (1200.0 / 16.0) / perOctaveOfRange },
+        { "freq3", "500hz", std::log (500.0 / 16.0) / perOctaveOfRange },
+        { "freq4", "10k", std::log (10000.0 / 16.0) / perOctaveOfRange },
+        { "gain1", "-6dB", 0.35 }, { "gain2", "-6", 0.35 }, { "gain3", "+3", 0.575 },
+        { "level1", "-10 dB", 0.25 }, { "angle2", "45deg", 1.0 }, { "angle3", "-22.5 deg", 0.25 },
+        { "width1", "Q 0.5", 0.5 }, { "type1", "All-pass", 1.0 / 6.0 }, { "type2", "low shelf", 1.0 / 8.0 },
+        { "bypass1", "On", 1.0 }, { "solo1", "off", 0.0 },
+    };
+    for (const auto& c : reads)
+        EXPECT_NEAR (parameterNamed (*instance, c.id)->getValueForText (c.text), c.value, 1e-6) << c.id << " from \"" << c.text << "\"";
+
+    // A text that names no value answers the value the parameter holds, so
+    // that the host, which sets what it is answered, changes nothing.
+    const std::pair<const char*, const char*> refused[] = {
+        { "gain1", "loud" }, { "gain2", "12 parsecs" }, { "freq1", "0.5 dB" }, { "type1", "Bell" }, { "bypass2", "maybe" },
+    };
+    for (const auto& [id, text] : refused)
+    {
+        auto* p = parameterNamed (*instance, id);
+        const float before = p->getValue();
+        EXPECT_EQ (p->getValueForText (text), before) << id << " from \"" << text << "\"";
+        p->setValueNotifyingHost (p->getValueForText (text));
+        EXPECT_EQ (p->getValue(), before) << id;
+    }
 }
 
 TEST_F (HostedTrelvane, TenProgramsWithTheirFallbackNames)
@@ -672,6 +771,56 @@ TEST_F (HostedTrelvane, TheRestoredInstanceSoundsLikeTheOriginal)
         for (int i = 0; i < signal.getNumSamples(); ++i)
             differences += restoredOut.getSample (ch, i) != directOut.getSample (ch, i) ? 1 : 0;
     EXPECT_EQ (differences, 0);
+}
+// The host's bypass switch, which the processor supplies to the VST3 (so
+// that it keeps its number): switched on, the output fades to the input and
+// is the input from then on, and the module's saved state keeps it.
+TEST_F (HostedTrelvane, TheHostBypassPassesTheInputThrough)
+{
+    const double rate = 48000.0;
+    const int blockSize = 256;
+    auto instance = createInstance (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getText (1.0f, 16), "On");
+    EXPECT_EQ (bypass->getDefaultValue(), 0.0f);
+
+    instance->prepareToPlay (rate, blockSize);
+    for (const auto& step : variedSettings)
+        parameterNamed (*instance, step.id)->setValueNotifyingHost (step.value);
+    const auto signal = makeSignal (2, 8192, rate);
+    const AudioCase plain { "plain", 2, rate, { blockSize }, {} };
+    const auto playing = run (*instance, plain, signal, [] (const Step&) {});
+
+    bypass->setValueNotifyingHost (1.0f);
+    const auto bypassed = run (*instance, plain, signal, [] (const Step&) {});
+    instance->releaseResources();
+
+    // The module's saved state keeps the switch (hosts restore the bypass
+    // from it), and the settings with it.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    auto reopened = createInstance (rate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    spinMessageLoop();
+    ASSERT_NE (reopened->getBypassParameter(), nullptr);
+    EXPECT_EQ (reopened->getBypassParameter()->getValue(), 1.0f) << "the bypass is lost on reopening";
+    EXPECT_EQ (parameterNamed (*reopened, "gain1")->getValue(), 0.8f);
+
+    // 20 ms of fade at 48 kHz, then the input exactly.
+    const int fade = 960;
+    int differencesAfterFade = 0, differencesWhilePlaying = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            differencesWhilePlaying += playing.getSample (ch, i) != signal.getSample (ch, i) ? 1 : 0;
+            if (i >= fade)
+                differencesAfterFade += bypassed.getSample (ch, i) != signal.getSample (ch, i) ? 1 : 0;
+        }
+    EXPECT_GT (differencesWhilePlaying, 0) << "the settings change the sound";
+    EXPECT_EQ (differencesAfterFade, 0);
 }
 } // namespace
 
