@@ -46,22 +46,18 @@ class Failure(Exception):
     pass
 
 
-def find_free_display():
-    for number in range(90, 140):
-        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            return number
-    raise Failure("no free X display number")
-
-
 def start_xvfb():
-    number = find_free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+    """Lets Xvfb pick a free display and say which once it is ready, so that
+    two tests starting servers at the same time never take the same one."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.time() + 10
-    while not os.path.exists(f"/tmp/.X11-unix/X{number}"):
-        if xvfb.poll() is not None or time.time() > deadline:
-            raise Failure("Xvfb did not start")
-        time.sleep(0.05)
+    os.close(write_end)
+    with os.fdopen(read_end) as reply:
+        number = reply.readline().strip()
+    if xvfb.poll() is not None or not number.isdigit():
+        raise Failure("Xvfb did not start")
     return xvfb, f":{number}"
 
 
@@ -156,7 +152,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    for tool in ("jalv.gtk3", "jackd"):
+    for tool in ("jalv.gtk3", "jackd", "jack_wait"):
         if shutil.which(tool) is None:
             print(f"SKIPPED: {tool} is not installed (scripts/install-deps.sh installs it)")
             sys.exit(77)
@@ -177,7 +173,11 @@ def main():
     try:
         jack = subprocess.Popen(["jackd", "-n", jack_name, "-d", "dummy", "-r", "48000", "-p", "1024"], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.5)
+        # jalv gives up at once when it finds no server, and a loaded machine
+        # can take seconds to start one: wait for it rather than guess.
+        if subprocess.run(["jack_wait", "-s", jack_name, "-w", "-t", "30"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            raise Failure("the JACK server on its dummy driver did not start within 30 s")
         jalv = subprocess.Popen(["jalv.gtk3", URI], env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 30
