@@ -208,6 +208,9 @@ TEST_F (OpenEditor, ContentChildrenAreInCreationOrderSoLaterControlsLieOnTop)
             expected.add (row + juce::String ("Label") + juce::String (band));
     expected.add (""); // the version label has no name
     expected.add ("mapToggle");
+    for (auto name : { "undoButton", "redoButton", "presetsButton", "aButton", "bButton", "copyButton", "presetMessage",
+                       "presetNamePrompt" })
+        expected.add (name);
     expected.add ("typedValueMessage");
 
     juce::StringArray actual;
