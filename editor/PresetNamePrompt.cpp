@@ -28,13 +28,16 @@ PresetNamePrompt::PresetNamePrompt()
     };
     addAndMakeVisible (nameField);
 
+    message.setName ("presetPromptMessage");
     message.setFont (EmbeddedTypeface::plain (11.0f));
     message.setColour (juce::Label::textColourId, juce::Colour (0xffffb0a0));
     addAndMakeVisible (message);
 
+    saveButton.setName ("presetSave");
     saveButton.setButtonText ("Save");
     saveButton.onClick = [this] { trySave(); };
     saveButton.setTooltip ("Save the preset in your presets folder (Return)");
+    cancelButton.setName ("presetCancel");
     cancelButton.setButtonText ("Cancel");
     cancelButton.onClick = [this] { close(); };
     cancelButton.setTooltip ("Close without saving (Escape)");
