@@ -245,6 +245,9 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     addAndMakeVisible (*resizeGrip);
     resizeGrip->setAlwaysOnTop (true);
     resizeGrip->setTooltip ("Drag to enlarge or shrink the window");
+    // Taking the keyboard (the window wants it, for undo and redo) while the
+    // grip is pressed stopped its drag in a real X11 window after one step.
+    resizeGrip->setMouseClickGrabsKeyboardFocus (false);
     // Placed now: the window may keep its size from here on, and then
     // resized() would never put the grip in its corner.
     resizeGrip->setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
