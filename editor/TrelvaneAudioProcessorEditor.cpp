@@ -749,23 +749,6 @@ void TrelvaneAudioProcessorEditor::addFooterControls()
     contentComponent->addChildComponent (presetMessage);
     presetMessage.setAlwaysOnTop (true);
 
-    // Over the knobs, in the middle of the design.
-    namePrompt.setBounds ((designWidth - PresetNamePrompt::width) / 2, 200, PresetNamePrompt::width,
-                          PresetNamePrompt::height);
-    namePrompt.exists = [] (const juce::String& name)
-    {
-        return PresetFile::fileFor (PresetFolder::userFolder(), name).exists();
-    };
-    namePrompt.save = [this] (const juce::String& name, bool replaceExisting)
-    {
-        auto result = PresetFile::save (PresetFolder::userFolder(), name, eqProcessor->getValuesInEffect(), replaceExisting);
-        if (result.wasOk())
-            showPresetMessage ("Saved preset \"" + name + "\"");
-        return result;
-    };
-    namePrompt.closed = [this] { grabKeyboardFocus(); };
-    contentComponent->addChildComponent (namePrompt);
-    namePrompt.setAlwaysOnTop (true);
 
     refreshFooter();
 }
@@ -842,7 +825,39 @@ void TrelvaneAudioProcessorEditor::showPresetMenu()
 
 void TrelvaneAudioProcessorEditor::openSavePrompt()
 {
-    namePrompt.open();
+    if (namePrompt == nullptr)
+    {
+        namePrompt = std::make_unique<PresetNamePrompt>();
+        // Over the knobs, in the middle of the design.
+        namePrompt->setBounds ((designWidth - PresetNamePrompt::width) / 2, 200, PresetNamePrompt::width,
+                               PresetNamePrompt::height);
+        namePrompt->exists = [] (const juce::String& name)
+        {
+            return PresetFile::fileFor (PresetFolder::userFolder(), name).exists();
+        };
+        namePrompt->save = [this] (const juce::String& name, bool replaceExisting)
+        {
+            auto result = PresetFile::save (PresetFolder::userFolder(), name, eqProcessor->getValuesInEffect(),
+                                            replaceExisting);
+            if (result.wasOk())
+                showPresetMessage ("Saved preset \"" + name + "\"");
+            return result;
+        };
+        // Gone again once closed (after its own callback has returned).
+        namePrompt->closed = [this]
+        {
+            grabKeyboardFocus();
+            juce::Component::SafePointer<TrelvaneAudioProcessorEditor> editor (this);
+            juce::MessageManager::callAsync ([editor]
+            {
+                if (editor != nullptr && editor->namePrompt != nullptr && ! editor->namePrompt->isVisible())
+                    editor->namePrompt.reset();
+            });
+        };
+        contentComponent->addChildComponent (*namePrompt);
+        namePrompt->setAlwaysOnTop (true);
+    }
+    namePrompt->open();
 }
 
 void TrelvaneAudioProcessorEditor::loadFactoryPreset (int index)

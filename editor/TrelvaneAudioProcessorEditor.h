@@ -153,7 +153,10 @@ private:
     // Says why a preset was not loaded, or that it was saved, for a while.
     juce::Label presetMessage;
     int presetMessageSerial = 0;
-    PresetNamePrompt namePrompt;
+    // Made when opened and removed when closed: with a text field in the
+    // window (even one never shown), the corner grip's drag stopped after its
+    // first step in a real X11 window (tests/editor/window_test.py).
+    std::unique_ptr<PresetNamePrompt> namePrompt;
     std::unique_ptr<StereoMapPanel> mapPanel;
 
     // The user's enlargement, 100 % to 200 %, keeping the aspect ratio, and

@@ -85,6 +85,13 @@ struct UndoEditor : public ::testing::Test
         deliverPendingMessages();
     }
 
+    // The name prompt exists only while open.
+    bool promptOpen()
+    {
+        auto* prompt = findByName (*editor, "presetNamePrompt");
+        return prompt != nullptr && prompt->isVisible();
+    }
+
     void click (const char* name)
     {
         find<juce::Button> (name).triggerClick();
@@ -184,13 +191,16 @@ TEST_F (UndoEditor, SavesAndLoadsPresetsAndNeverOverwritesUnasked)
     auto save = [&] (const char* name)
     {
         editor->openSavePrompt();
-        auto& prompt = find<juce::Component> ("presetNamePrompt");
-        EXPECT_TRUE (prompt.isVisible());
+        EXPECT_TRUE (promptOpen());
         auto& field = find<juce::TextEditor> ("presetName");
+        // Every tooltip says what its control does.
+        EXPECT_GT (field.getTooltip().length(), 10);
+        EXPECT_GT (find<juce::Button> ("presetSave").getTooltip().length(), 10);
+        EXPECT_GT (find<juce::Button> ("presetCancel").getTooltip().length(), 10);
         field.setText (juce::String::fromUTF8 (name));
         field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         deliverPendingMessages();
-        return prompt.isVisible();
+        return promptOpen();
     };
 
     type ("gainLabel1", "+4");
@@ -206,7 +216,7 @@ TEST_F (UndoEditor, SavesAndLoadsPresetsAndNeverOverwritesUnasked)
     EXPECT_EQ (find<juce::TextButton> ("presetSave").getButtonText(), "Replace");
     find<juce::TextEditor> ("presetName").keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     deliverPendingMessages();
-    EXPECT_FALSE (find<juce::Component> ("presetNamePrompt").isVisible());
+    EXPECT_FALSE (promptOpen());
     EXPECT_EQ ((float) (*PresetFile::load (file).values)[0], 0.4f);
 
     // A name that cannot be a file name: refused with the reason, nothing written.
@@ -217,7 +227,7 @@ TEST_F (UndoEditor, SavesAndLoadsPresetsAndNeverOverwritesUnasked)
     // Escape closes without saving.
     find<juce::TextEditor> ("presetName").keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     deliverPendingMessages();
-    EXPECT_FALSE (find<juce::Component> ("presetNamePrompt").isVisible());
+    EXPECT_FALSE (promptOpen());
 }
 
 TEST_F (UndoEditor, LoadsPresetsAsOneStepAndRefusesDamagedOnesWithAMessage)
