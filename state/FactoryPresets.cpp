@@ -10,7 +10,7 @@ namespace
 const FactoryPresets::Entry entries[] = {
     { "Right hi-hats brighter", "High shelf +6 dB from 8 kHz on the right side only", "right-hihats-brighter.xml" },
     { "Left guitar boom tamed", "Peak -6 dB at 200 Hz on the left side only", "left-guitar-boom-tamed.xml" },
-    { "Centre vocal de-esser", "Narrow peak -8 dB at 6.5 kHz in the centre; the sides keep their sparkle",
+    { "Centre vocal de-esser", "Narrow peak -8 dB at 6.5 kHz in the centre; hard-panned sources lose only about 2.4 dB",
       "centre-vocal-deesser.xml" },
     { "Centre vocal presence", "Broad peak +4 dB at 3 kHz in the centre", "centre-vocal-presence.xml" },
     { "Wider lows", "Low shelf -6 dB below 150 Hz in the centre: the lows of the sides stand out",
