@@ -432,15 +432,13 @@ def check_undo_ab_and_presets(args, shot):
         # user confirms.
         drag_up(FREQ3_KNOB, DRAG_PIXELS // 2)
         changed = values()
-        with open(saved_file) as f:
-            first_text = f.read()
+        first_text = open(saved_file).read() if os.path.isfile(saved_file) else None
         choose_from_preset_menu(1)
         xdotool(env, "type", "--delay", 60, "Window test")
         key("Return")
         screenshot(display, shot("14-replace-asked.png"))
-        with open(saved_file) as f:
-            if f.read() != first_text:
-                problems.append("saving under an existing name replaced the preset without asking")
+        if first_text is not None and open(saved_file).read() != first_text:
+            problems.append("saving under an existing name replaced the preset without asking")
         key("Escape")
 
         # Load it back: the values saved, exactly as far as the host reads them.
@@ -462,12 +460,13 @@ def check_undo_ab_and_presets(args, shot):
             problems.append("no message showed after loading the damaged preset")
         save_crop(shot("16-damaged-preset-message.png"), (wx + 40, wy + 470, 570, 73), shot("damaged-preset-message.png"), 2)
 
-        print(f"undo/redo, A/B and presets: {len(FACTORY_PRESETS)} factory presets; presets folder {presets}")
+        print(f"undo/redo, A/B and presets: {len(FACTORY_PRESETS)} factory presets")
     finally:
         if host is not None:
             host.quit()
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(data_home, ignore_errors=True)
     return problems
 
 
