@@ -60,6 +60,13 @@ juce::String PresetFile::nameProblem (const juce::String& name)
     for (auto c : name)
         if (c < 0x20 || c == 0x7f || juce::String ("/\\:*?\"<>|").containsChar (c))
             return "the name cannot hold / \\ : * ? \" < > | or control characters";
+    // Windows keeps these for devices, with any extension; refused
+    // everywhere, so that a folder of presets can be copied to any system.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trim();
+    for (auto reserved : { "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
+                           "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" })
+        if (stem.equalsIgnoreCase (reserved))
+            return "\"" + stem + "\" names a device on Windows";
     return {};
 }
 

@@ -36,7 +36,8 @@ public:
 
     // Why `name` cannot name a preset file (empty when it can): no empty
     // name, none longer than maximumNameLength, no leading dot or space, no
-    // trailing dot or space, no control character and none of / \ : * ? " < > |.
+    // trailing dot or space, no control character, none of / \ : * ? " < > |
+    // and none of the names Windows keeps for devices (CON, NUL, COM1, ...).
     // Names are refused rather than changed, so a preset is saved under the
     // name the user reads.
     static constexpr int maximumNameLength = 64;

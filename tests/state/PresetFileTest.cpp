@@ -75,6 +75,7 @@ TEST (PresetFile, NamesThatCannotNameAFileAreRefused)
         { "trailing ", false }, { "trailing.", false }, { "back\\slash", false }, { "co:lon", false },
         { "star*", false }, { "what?", false }, { "quo\"te", false }, { "<less", false }, { "more>", false },
         { "pi|pe", false }, { "tab\there", false }, { "new\nline", false },
+        { "con", false }, { "NUL.txt", false }, { "Com1", false }, { "Console", true }, { "LPT10", true },
     };
     for (const auto& c : cases)
     {
