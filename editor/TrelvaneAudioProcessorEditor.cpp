@@ -7,9 +7,12 @@
 #include "dsp/BandSettings.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "state/ParameterTable.h"
+#include "state/FactoryPresets.h"
 #include "state/ParameterText.h"
+#include "state/PresetFolder.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace
@@ -77,6 +80,23 @@ bool typeUsesGain (int itemId)
 // every control.
 const juce::Rectangle<int> mapToggleBounds (552, 519, 44, 16);
 const juce::Rectangle<int> versionPlateBounds (1, 528, 41, 12);
+
+// The footer's other controls, in the same style as the map toggle: undo,
+// redo and presets left of the title, A, B and the copy above the toggle.
+const juce::Rectangle<int> undoBounds (52, 498, 42, 16);
+const juce::Rectangle<int> redoBounds (98, 498, 42, 16);
+const juce::Rectangle<int> presetsBounds (52, 519, 88, 16);
+const juce::Rectangle<int> aBounds (462, 519, 20, 16);
+const juce::Rectangle<int> bBounds (486, 519, 20, 16);
+const juce::Rectangle<int> copyBounds (510, 519, 38, 16);
+// Above the title, over the footer's top edge.
+const juce::Rectangle<int> presetMessageBounds (50, 478, 550, 16);
+constexpr int presetMessageMs = 5000;
+
+// The preset menu's item ids: factory presets, then the user's.
+constexpr int saveItemId = 1;
+constexpr int factoryItemBase = 100;
+constexpr int userItemBase = 1000;
 
 juce::String parameterIdOf (const juce::Component& control)
 {
@@ -215,6 +235,8 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     mapToggle.onClick = [this] { setMapOpen (mapToggle.getToggleState()); };
     contentComponent->addAndMakeVisible (mapToggle);
 
+    addFooterControls();
+
     setLookAndFeel (&editorLookAndFeel);
 
     // Hosts may resize the window within the limits; the grip in the corner
@@ -225,6 +247,9 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     addAndMakeVisible (*resizeGrip);
     resizeGrip->setAlwaysOnTop (true);
     resizeGrip->setTooltip ("Drag to enlarge or shrink the window");
+    // Taking the keyboard (the window wants it, for undo and redo) while the
+    // grip is pressed stopped its drag in a real X11 window after one step.
+    resizeGrip->setMouseClickGrabsKeyboardFocus (false);
     // Placed now: the window may keep its size from here on, and then
     // resized() would never put the grip in its corner.
     resizeGrip->setBounds (getWidth() - gripSize, getHeight() - gripSize, gripSize, gripSize);
@@ -242,6 +267,10 @@ TrelvaneAudioProcessorEditor::TrelvaneAudioProcessorEditor (TrelvaneAudioProcess
     // instance, across closing and reopening the window.
     eqProcessor->editorScale = keptScale;
     setMapOpen (eqProcessor->editorMapOpen);
+
+    // A click anywhere in the window gives it the keyboard, for the undo
+    // and redo keys.
+    setWantsKeyboardFocus (true);
 
     showTooltips (true);
 }
@@ -693,4 +722,197 @@ void TrelvaneAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcast
 
     if (mapPanel != nullptr)
         mapPanel->parametersChanged();
+    refreshFooter();
+}
+
+//==============================================================================
+void TrelvaneAudioProcessorEditor::addFooterControls()
+{
+    auto setUp = [this] (juce::TextButton& button, const char* name, const char* text, juce::Rectangle<int> bounds,
+                         const char* tip, std::function<void()> action)
+    {
+        button.setName (name);
+        button.setButtonText (text);
+        button.setTooltip (tip);
+        button.setBounds (bounds);
+        button.onClick = std::move (action);
+        // Clicking a footer button leaves the keyboard with the window.
+        button.setWantsKeyboardFocus (false);
+        contentComponent->addAndMakeVisible (button);
+    };
+    setUp (undoButton, "undoButton", "UNDO", undoBounds, "Undo the last change made here (Ctrl+Z)", [this] { undo(); });
+    setUp (redoButton, "redoButton", "REDO", redoBounds, "Redo the change undone (Ctrl+Shift+Z or Ctrl+Y)", [this] { redo(); });
+    setUp (presetsButton, "presetsButton", "PRESETS", presetsBounds,
+           "Load a factory preset or one of yours, or save the settings as a preset", [this] { showPresetMenu(); });
+    setUp (aButton, "aButton", "A", aBounds, "Settings A: click to switch to them from B",
+           [this] { if (eqProcessor->getComparison().isBActive()) eqProcessor->switchComparison(); refreshFooter(); });
+    setUp (bButton, "bButton", "B", bBounds, "Settings B: click to switch to them from A (B starts as a copy of A)",
+           [this] { if (! eqProcessor->getComparison().isBActive()) eqProcessor->switchComparison(); refreshFooter(); });
+    setUp (copyButton, "copyButton", "A>B", copyBounds, "Copy the settings in effect to the other of A and B",
+           [this] { eqProcessor->copyComparisonToOther(); refreshFooter(); });
+
+    presetMessage.setName ("presetMessage");
+    presetMessage.setFont (EmbeddedTypeface::plain (11.0f));
+    presetMessage.setJustificationType (juce::Justification::centred);
+    presetMessage.setColour (juce::Label::backgroundColourId, juce::Colour (0xe0202224));
+    presetMessage.setColour (juce::Label::textColourId, juce::Colours::white);
+    presetMessage.setInterceptsMouseClicks (false, false);
+    presetMessage.setBounds (presetMessageBounds);
+    contentComponent->addChildComponent (presetMessage);
+    presetMessage.setAlwaysOnTop (true);
+
+
+    refreshFooter();
+}
+
+void TrelvaneAudioProcessorEditor::refreshFooter()
+{
+    undoButton.setEnabled (eqProcessor->canUndoEdit());
+    redoButton.setEnabled (eqProcessor->canRedoEdit());
+    const auto& comparison = eqProcessor->getComparison();
+    aButton.setToggleState (! comparison.isBActive(), juce::dontSendNotification);
+    bButton.setToggleState (comparison.isBActive(), juce::dontSendNotification);
+    copyButton.setButtonText (juce::String::charToString (comparison.activeName()) + ">"
+                              + juce::String::charToString (comparison.otherName()));
+}
+
+void TrelvaneAudioProcessorEditor::undo()
+{
+    eqProcessor->undoEdit();
+    refreshFooter();
+}
+
+void TrelvaneAudioProcessorEditor::redo()
+{
+    eqProcessor->redoEdit();
+    refreshFooter();
+}
+
+bool TrelvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (! modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+    const auto code = key.getKeyCode();
+    const bool z = code == 'Z' || code == 'z', y = code == 'Y' || code == 'y';
+    if (z && ! modifiers.isShiftDown())
+        undo();
+    else if ((z && modifiers.isShiftDown()) || (y && ! modifiers.isShiftDown()))
+        redo();
+    else
+        return false;
+    return true;
+}
+
+void TrelvaneAudioProcessorEditor::showPresetMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (saveItemId, "Save as preset...");
+    menu.addSectionHeader ("Factory presets");
+    for (int i = 0; i < FactoryPresets::size(); ++i)
+        menu.addItem (factoryItemBase + i, FactoryPresets::entry (i).name);
+
+    const auto folder = PresetFolder::userFolder();
+    const auto files = PresetFolder::list (folder);
+    menu.addSectionHeader ("Your presets");
+    if (files.isEmpty())
+        menu.addItem (-1, "(none yet in " + folder.getFullPathName() + ")", false);
+    for (int i = 0; i < files.size(); ++i)
+        menu.addItem (userItemBase + i, PresetFolder::nameOf (files[i]));
+
+    juce::Component::SafePointer<TrelvaneAudioProcessorEditor> editor (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton),
+                        [editor, files] (int result)
+                        {
+                            if (editor == nullptr || result <= 0)
+                                return;
+                            if (result == saveItemId)
+                                editor->openSavePrompt();
+                            else if (result >= userItemBase)
+                                editor->loadPresetFile (files[result - userItemBase]);
+                            else if (result >= factoryItemBase)
+                                editor->loadFactoryPreset (result - factoryItemBase);
+                        });
+}
+
+void TrelvaneAudioProcessorEditor::openSavePrompt()
+{
+    if (namePrompt == nullptr)
+    {
+        namePrompt = std::make_unique<PresetNamePrompt>();
+        // Over the knobs, in the middle of the design.
+        namePrompt->setBounds ((designWidth - PresetNamePrompt::width) / 2, 200, PresetNamePrompt::width,
+                               PresetNamePrompt::height);
+        namePrompt->exists = [] (const juce::String& name)
+        {
+            return PresetFile::fileFor (PresetFolder::userFolder(), name).exists();
+        };
+        namePrompt->save = [this] (const juce::String& name, bool replaceExisting)
+        {
+            auto result = PresetFile::save (PresetFolder::userFolder(), name, eqProcessor->getValuesInEffect(),
+                                            replaceExisting);
+            if (result.wasOk())
+                showPresetMessage ("Saved preset \"" + name + "\"");
+            return result;
+        };
+        // Gone again once closed (after its own callback has returned).
+        namePrompt->closed = [this]
+        {
+            grabKeyboardFocus();
+            juce::Component::SafePointer<TrelvaneAudioProcessorEditor> editor (this);
+            juce::MessageManager::callAsync ([editor]
+            {
+                if (editor != nullptr && editor->namePrompt != nullptr && ! editor->namePrompt->isVisible())
+                    editor->namePrompt.reset();
+            });
+        };
+        contentComponent->addChildComponent (*namePrompt);
+        namePrompt->setAlwaysOnTop (true);
+    }
+    namePrompt->open();
+}
+
+void TrelvaneAudioProcessorEditor::loadFactoryPreset (int index)
+{
+    const auto name = index >= 0 && index < FactoryPresets::size() ? juce::String (FactoryPresets::entry (index).name)
+                                                                    : juce::String ("factory preset");
+    loadPreset (name, FactoryPresets::load (index));
+}
+
+void TrelvaneAudioProcessorEditor::loadPresetFile (const juce::File& file)
+{
+    loadPreset (PresetFolder::nameOf (file), PresetFile::load (file));
+}
+
+// A preset is one step: undo returns to the settings before it.
+void TrelvaneAudioProcessorEditor::loadPreset (const juce::String& name, const PresetFile::Loaded& loaded)
+{
+    if (! loaded.values)
+    {
+        showPresetMessage ("Preset \"" + name + "\" not loaded: " + loaded.problem + ". Nothing changed.");
+        return;
+    }
+    presetMessage.setVisible (false);
+    eqProcessor->putValuesInEffect (*loaded.values);
+    refreshFooter();
+}
+
+void TrelvaneAudioProcessorEditor::showPresetMessage (const juce::String& text)
+{
+    presetMessage.setText (text, juce::dontSendNotification);
+    presetMessage.setTooltip (text);
+    presetMessage.setVisible (true);
+
+    const int serial = ++presetMessageSerial;
+    juce::Component::SafePointer<TrelvaneAudioProcessorEditor> editor (this);
+    juce::Timer::callAfterDelay (presetMessageMs, [editor, serial]
+    {
+        if (editor != nullptr && editor->presetMessageSerial == serial)
+            editor->presetMessage.setVisible (false);
+    });
+}
+
+juce::String TrelvaneAudioProcessorEditor::getPresetMessage() const
+{
+    return presetMessage.isVisible() ? presetMessage.getText() : juce::String();
 }

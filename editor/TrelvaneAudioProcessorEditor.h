@@ -6,8 +6,10 @@
 #include "controls/LabelWithSlider.h"
 #include "controls/TrelvaneLookAndFeel.h"
 #include "controls/WidthSlider.h"
+#include "editor/PresetNamePrompt.h"
 #include "editor/StereoMapPanel.h"
 #include "editor/WindowScaleLimit.h"
+#include "state/PresetFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,6 +68,18 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void buttonClicked (juce::Button* button) override;
     void labelTextChanged (juce::Label* label) override;
+    // Ctrl+Z undoes the editor's last edit; Ctrl+Shift+Z and Ctrl+Y redo.
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // What the footer's controls do, for them and for tests.
+    void undo();
+    void redo();
+    void loadFactoryPreset (int index);
+    void loadPresetFile (const juce::File& file);
+    void openSavePrompt();
+    // The message the footer shows after a preset could not be read (empty
+    // when none shows).
+    juce::String getPresetMessage() const;
 
 private:
     enum Row { gainRow, freqRow, widthRow, angleRow, levelRow, numRows };
@@ -86,6 +100,15 @@ private:
     void showTypedValueMessage (const juce::Label& valueLabel, const juce::String& typed);
     LabelWithSlider* valueLabelOf (const juce::Slider& knob) const;
     int currentDesignHeight() const noexcept;
+    // The footer: undo, redo and presets on the left; A, B and the copy
+    // between them on the right, above the map toggle.
+    void addFooterControls();
+    // Enables undo and redo while there is something to undo or redo, and
+    // lights the one of A and B in effect.
+    void refreshFooter();
+    void showPresetMenu();
+    void loadPreset (const juce::String& name, const PresetFile::Loaded& loaded);
+    void showPresetMessage (const juce::String& text);
     // Sets the constrainer's limits for the design height as it is now (map
     // open or closed) and the screen the window is on; returns the largest
     // scale they allow.
@@ -129,6 +152,14 @@ private:
     // any host window. Made once the editor is whole.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::TextButton mapToggle;
+    juce::TextButton undoButton, redoButton, presetsButton, aButton, bButton, copyButton;
+    // Says why a preset was not loaded, or that it was saved, for a while.
+    juce::Label presetMessage;
+    int presetMessageSerial = 0;
+    // Made when opened and removed when closed: with a text field in the
+    // window (even one never shown), the corner grip's drag stopped after its
+    // first step in a real X11 window (tests/editor/window_test.py).
+    std::unique_ptr<PresetNamePrompt> namePrompt;
     std::unique_ptr<StereoMapPanel> mapPanel;
 
     // The user's enlargement, 100 % to 200 %, keeping the aspect ratio, and

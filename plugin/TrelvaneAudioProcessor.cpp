@@ -322,8 +322,156 @@ void TrelvaneAudioProcessor::setParameter (int index, float value)
 
 void TrelvaneAudioProcessor::setParameterNotifyingHost (int index, float value)
 {
-    if (ParameterTable::isValidIndex (index) && std::isfinite (value))
-        juce::AudioProcessor::setParameterNotifyingHost (index, (float) limitedToRange (value));
+    if (! ParameterTable::isValidIndex (index) || ! std::isfinite (value))
+        return;
+    const double before = programs.getValue (index);
+    juce::AudioProcessor::setParameterNotifyingHost (index, (float) limitedToRange (value));
+    editHistory.noteChange (index, before, programs.getValue (index));
+}
+
+//==============================================================================
+void TrelvaneAudioProcessor::beginParameterChangeGesture (int index)
+{
+    if (! ParameterTable::isValidIndex (index))
+        return;
+    openEditStep();
+    openEditorGestures.set ((size_t) index);
+    juce::AudioProcessor::beginParameterChangeGesture (index);
+}
+
+void TrelvaneAudioProcessor::endParameterChangeGesture (int index)
+{
+    if (! ParameterTable::isValidIndex (index))
+        return;
+    juce::AudioProcessor::endParameterChangeGesture (index);
+    openEditorGestures.reset ((size_t) index);
+    closeEditStepIfDone();
+}
+
+void TrelvaneAudioProcessor::openEditStep()
+{
+    // Undo and redo replay a step; they are not steps themselves.
+    if (! replayingHistory)
+        editHistory.beginStep();
+}
+
+void TrelvaneAudioProcessor::closeEditStepIfDone()
+{
+    if (openEditorGestures.none() && ownWritesUnderway == 0 && editHistory.isStepOpen())
+    {
+        editHistory.endStep();
+        // The editor's undo and redo buttons follow.
+        sendOrDeferChangeMessage();
+    }
+}
+
+void TrelvaneAudioProcessor::storeFromEditor (int index, double value)
+{
+    const double before = programs.getValue (index);
+    storeParameter (index, juce::jlimit (0.0, 1.0, value));
+    sendParamChangeMessageToListeners (index, (float) programs.getValue (index));
+    editHistory.noteChange (index, before, programs.getValue (index));
+}
+
+void TrelvaneAudioProcessor::writeAsOneGesture (const std::vector<std::pair<int, double>>& writes)
+{
+    ++ownWritesUnderway;
+    openEditStep();
+    for (const auto& write : writes)
+        beginParameterChangeGesture (write.first);
+    for (const auto& [index, value] : writes)
+        storeFromEditor (index, value);
+    for (const auto& write : writes)
+        endParameterChangeGesture (write.first);
+    --ownWritesUnderway;
+    closeEditStepIfDone();
+}
+
+PresetFile::Values TrelvaneAudioProcessor::getValuesInEffect() const
+{
+    PresetFile::Values values {};
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        values[(size_t) i] = programs.getValue (i);
+    return values;
+}
+
+void TrelvaneAudioProcessor::putValuesInEffect (const PresetFile::Values& values)
+{
+    std::vector<std::pair<int, double>> writes;
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        if (programs.getValue (i) != values[(size_t) i])
+            writes.emplace_back (i, values[(size_t) i]);
+    writeAsOneGesture (writes);
+}
+
+void TrelvaneAudioProcessor::switchComparison()
+{
+    if (openEditorGestures.any())
+        return;
+    ++ownWritesUnderway;
+    openEditStep();
+    const auto before = comparison.getState();
+    const auto next = comparison.switchOver (getValuesInEffect());
+    editHistory.noteComparison (before, comparison.getState());
+    putValuesInEffect (next);
+    --ownWritesUnderway;
+    closeEditStepIfDone();
+}
+
+void TrelvaneAudioProcessor::copyComparisonToOther()
+{
+    if (openEditorGestures.any())
+        return;
+    ++ownWritesUnderway;
+    openEditStep();
+    const auto before = comparison.getState();
+    comparison.copyToOther (getValuesInEffect());
+    editHistory.noteComparison (before, comparison.getState());
+    --ownWritesUnderway;
+    closeEditStepIfDone();
+}
+
+bool TrelvaneAudioProcessor::undoEdit()
+{
+    if (openEditorGestures.any())
+        return false;
+    const auto* step = editHistory.takeUndo();
+    if (step == nullptr)
+        return false;
+    replay (*step, true);
+    return true;
+}
+
+bool TrelvaneAudioProcessor::redoEdit()
+{
+    if (openEditorGestures.any())
+        return false;
+    const auto* step = editHistory.takeRedo();
+    if (step == nullptr)
+        return false;
+    replay (*step, false);
+    return true;
+}
+
+void TrelvaneAudioProcessor::replay (const EditHistory::Step& step, bool undo)
+{
+    // The host's changes win: a parameter changes back only while it holds
+    // what the step left there. Compared as the 32-bit values hosts hand
+    // over, so a host that echoes the editor's own change does not count as
+    // changing it.
+    std::vector<std::pair<int, double>> writes;
+    for (const auto& change : step.changes)
+    {
+        const double expected = undo ? change.after : change.before;
+        if ((float) programs.getValue (change.index) == (float) expected)
+            writes.emplace_back (change.index, undo ? change.before : change.after);
+    }
+    if (const auto& state = undo ? step.comparisonBefore : step.comparisonAfter)
+        comparison.setState (*state);
+
+    const juce::ScopedValueSetter<bool> replaying (replayingHistory, true);
+    writeAsOneGesture (writes);
+    sendOrDeferChangeMessage();
 }
 
 double TrelvaneAudioProcessor::limitedToRange (float value)

@@ -3,13 +3,17 @@
 #include "dsp/BandChain.h"
 #include "dsp/DryWetFade.h"
 #include "dsp/PolyphaseHalfBand.h"
+#include "state/ABComparison.h"
+#include "state/EditHistory.h"
 #include "state/ParameterStore.h"
+#include "state/PresetFile.h"
 #include "state/ProgramBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -75,6 +79,13 @@ public:
     // (and through them the host) hear the value that was stored rather than
     // the one given, and hear nothing of a value that is ignored.
     void setParameterNotifyingHost (int index, float value);
+    // Also hide the framework's versions, for the editor's history: every
+    // editor write is inside a gesture, and the gestures open at once make
+    // one undoable step (see EditHistory), from the first begin to the last
+    // end. The host never calls these; its edits and automation arrive
+    // through setParameter and are never steps.
+    void beginParameterChangeGesture (int index);
+    void endParameterChangeGesture (int index);
     // The readable name and value text (see ParameterText).
     const juce::String getParameterName (int index) override;
     // The LV2 wrapper makes each parameter's URI from this; the others keep
@@ -106,6 +117,24 @@ public:
     bool editorMapOpen = false;
     double editorScale = 1.0;
     float getParameterValue (const juce::String& id) const;
+
+    // The editor's undo and redo, A/B comparison and presets, kept for the
+    // life of this instance (closing the editor keeps them). Message thread
+    // only. Each change reaches the host as one change per parameter that
+    // differs, inside one gesture; A/B and presets are steps of the history.
+    // Undo and redo while a gesture is open do nothing.
+    bool undoEdit();
+    bool redoEdit();
+    bool canUndoEdit() const noexcept { return editHistory.canUndo(); }
+    bool canRedoEdit() const noexcept { return editHistory.canRedo(); }
+    // Makes the other of A and B the values in effect.
+    void switchComparison();
+    // The inactive one of A and B becomes a copy of the values in effect.
+    void copyComparisonToOther();
+    const ABComparison& getComparison() const noexcept { return comparison; }
+    // The forty values in effect, and putting a whole set in effect (a preset).
+    PresetFile::Values getValuesInEffect() const;
+    void putValuesInEffect (const PresetFile::Values& values);
 
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override;
@@ -151,6 +180,23 @@ private:
     void announceValuesToLv2Host();
 
     class DeferredChangeMessages;
+
+    // The editor's history (message thread only). A step is open from the
+    // first editor gesture (or own multi-parameter write) to the last end.
+    void openEditStep();
+    void closeEditStepIfDone();
+    // Stores the full 64-bit value (unlike the 32-bit parameter interface,
+    // so that undo and A/B give back exactly what was there), tells the
+    // host, and notes the change in an open step.
+    void storeFromEditor (int index, double value);
+    // Writes every (index, value) inside one gesture, as one step.
+    void writeAsOneGesture (const std::vector<std::pair<int, double>>& writes);
+    void replay (const EditHistory::Step& step, bool undo);
+    EditHistory editHistory;
+    ABComparison comparison;
+    std::bitset<ParameterTable::numParameters> openEditorGestures;
+    int ownWritesUnderway = 0;
+    bool replayingHistory = false;
 
     // Audio thread only (and prepareToPlay, which never overlaps a block).
     BandChain bands;

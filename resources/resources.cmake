@@ -28,3 +28,8 @@ foreach(face DejaVuSans.ttf DejaVuSans-Bold.ttf)
     endif()
     list(APPEND TRELVANE_RESOURCE_FILES ${TRELVANE_FONT_FOLDER}/${face})
 endforeach()
+
+# The factory presets (state/FactoryPresets), preset files written by
+# tools/presets/make_factory_presets.py.
+file(GLOB trelvane_factory_presets ${CMAKE_CURRENT_LIST_DIR}/presets/*.xml)
+list(APPEND TRELVANE_RESOURCE_FILES ${trelvane_factory_presets})

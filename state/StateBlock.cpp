@@ -165,16 +165,30 @@ std::optional<Contents> read (const void* data, int sizeInBytes)
     const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8 || textLength > maximumTextBytes)
         return std::nullopt;
-    if (! looksLikeOurKindOfText (bytes + 8, (int) textLength))
+    return readText (bytes + 8, (int) textLength);
+}
+
+juce::String settingsText (const std::array<double, ProgramBank::numValues>& values)
+{
+    juce::XmlElement xml (tagName);
+    for (int i = 0; i < ProgramBank::numValues; ++i)
+        xml.setAttribute (ParameterStore::getName (i), textOf (values[(size_t) i]));
+    return xml.toString();
+}
+
+std::optional<Contents> readText (const char* text, int sizeInBytes)
+{
+    if (text == nullptr || sizeInBytes <= 0 || sizeInBytes > maximumTextBytes)
+        return std::nullopt;
+    if (! looksLikeOurKindOfText (text, sizeInBytes))
         return std::nullopt;
     // We write UTF-8. Bytes that are not (a sequence cut off at the end of
     // the block, a stray continuation byte) make the framework's string and
     // XML code read past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) textLength))
+    if (! juce::CharPointer_UTF8::isValidString (text, sizeInBytes))
         return std::nullopt;
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, (int) textLength);
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, sizeInBytes));
     if (xml == nullptr || ! xml->hasTagName (tagName.toString()))
         return std::nullopt;
 

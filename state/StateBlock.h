@@ -57,4 +57,14 @@ namespace StateBlock
     // are listed in `limited`, those of the programs with their number; names
     // longer than ProgramBank::maximumNameLength come back cut to it.
     std::optional<Contents> read (const void* data, int sizeInBytes);
+
+    // The same element as readable XML text, with the forty values and
+    // nothing else: the form builds wrote before the programs were saved,
+    // which every build reads. A preset file holds exactly this.
+    juce::String settingsText (const std::array<double, ProgramBank::numValues>& values);
+
+    // Reads such text (or a whole saved state's text) with every refusal of
+    // read() after the block's own binary header: `text` is UTF-8 of
+    // `sizeInBytes` bytes, no terminating zero needed.
+    std::optional<Contents> readText (const char* text, int sizeInBytes);
 }

@@ -208,6 +208,8 @@ TEST_F (OpenEditor, ContentChildrenAreInCreationOrderSoLaterControlsLieOnTop)
             expected.add (row + juce::String ("Label") + juce::String (band));
     expected.add (""); // the version label has no name
     expected.add ("mapToggle");
+    for (auto name : { "undoButton", "redoButton", "presetsButton", "aButton", "bButton", "copyButton", "presetMessage" })
+        expected.add (name);
     expected.add ("typedValueMessage");
 
     juce::StringArray actual;

@@ -3,7 +3,8 @@
 //
 // The capture was made from the editor before the map existed and renewed
 // when the value labels moved out of their knobs, whose bounds had cut a
-// pixel column or two off some of the values' first and last characters;
+// pixel column or two off some of the values' first and last characters,
+// and again when the footer gained its undo, redo, preset and A/B buttons;
 // running this test with TRELVANE_WRITE_EDITOR_REFERENCE set writes it again.
 #include "EditorTestSupport.h"
 

@@ -9,6 +9,7 @@ trelvane_add_plugin_test(trelvane-editor-tests
     ${CMAKE_CURRENT_LIST_DIR}/EditorTextTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorGestureTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorHabitsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorUndoPresetTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueLabelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowScaleLimitTest.cpp)
 target_compile_definitions(trelvane-editor-tests PRIVATE

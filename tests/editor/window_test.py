@@ -13,7 +13,13 @@ and that the screenshot region of the dragged knob changed. Then:
   3. clicks the map toggle: the window grows by the map panel,
   4. drags band 4's handle on the map: its frequency and angle knobs follow,
   5. drags the corner grip to enlarge the window to twice its size.
-Then, on a second X server the size of a full-HD screen, it drags the grip as
+Then, on a second X server, with a presets folder of the test's own, it
+undoes and redoes several gestures (a knob drag, a typed value, a factory
+preset) with Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and the UNDO and REDO buttons,
+switches between A and B and copies one to the other, saves a preset through
+the editor's prompt (and is asked before replacing it), loads it back, and
+loads a damaged preset file, which changes nothing and shows a message.
+Then, on a third X server the size of a full-HD screen, it drags the grip as
 far as it goes, opens and closes the map, and checks that the window is always
 as large as fits the screen's user area, and no larger. (On Linux the
 framework takes the whole screen as the user area: it does not read a
@@ -22,8 +28,12 @@ Screenshots are left in the output folder for a person to look at.
 """
 
 import argparse
+import glob
 import os
+import tempfile
+import xml.etree.ElementTree as ElementTree
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -51,6 +61,19 @@ MAP_HEIGHT = 220
 MAP_PLOT = (74, 8, 518, 192)
 
 SCREEN = (1600, 1700)
+
+# The footer's controls (x, y, w, h), from the editor's layout, and how many
+# factory presets the preset menu lists before the user's.
+UNDO_BUTTON = (52, 498, 42, 16)
+REDO_BUTTON = (98, 498, 42, 16)
+PRESETS_BUTTON = (52, 519, 88, 16)
+A_BUTTON = (462, 519, 20, 16)
+B_BUTTON = (486, 519, 20, 16)
+COPY_BUTTON = (510, 519, 38, 16)
+PRESET_MESSAGE = (50, 478, 550, 16)
+LEVEL5_KNOB = (466, 372, 53, 63)
+FACTORY_PRESETS = sorted(glob.glob(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
+                                                 "presets", "*.xml")))
 
 # The second screen: full HD.
 SMALL_SCREEN = (1920, 1080)
@@ -254,6 +277,199 @@ def check_window_fits_a_small_screen(args, shot):
     return problems
 
 
+def check_undo_ab_and_presets(args, shot):
+    """Undo and redo, A/B and presets with real mouse clicks and keys."""
+    problems = []
+    xvfb, display = start_xvfb()
+    data_home = tempfile.mkdtemp(prefix="trelvane-window-test-")
+    presets = os.path.join(data_home, "Trelvane", "Presets")
+    os.makedirs(presets)
+    # Cut off in the middle of an attribute, as a full disk leaves a file.
+    with open(os.path.join(presets, "Damaged.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<MYPLUGINSETTINGS gain1="0.5" freq1="0.1')
+    env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=data_home)
+    env.pop("WAYLAND_DISPLAY", None)
+    host = None
+    try:
+        host = Host(args.host, os.path.realpath(args.plugin), env)
+        wx, wy, ww, wh = host.wait_ready()
+        time.sleep(1.0)
+
+        def at(rect):
+            x, y, w, h = rect
+            return wx + x + w // 2, wy + y + h // 2
+
+        def click(rect, pause=0.6):
+            xdotool(env, "mousemove", "--sync", *at(rect))
+            time.sleep(0.2)
+            xdotool(env, "click", 1)
+            time.sleep(pause)
+
+        def key(name):
+            xdotool(env, "key", name)
+            time.sleep(0.6)
+
+        def drag_up(rect, pixels):
+            x, y, w, h = rect
+            grab = (wx + x + w // 2, wy + y + h // 3)
+            xdotool(env, "mousemove", "--sync", *grab)
+            time.sleep(0.2)
+            xdotool(env, "mousedown", 1)
+            for step in range(1, 11):
+                xdotool(env, "mousemove", grab[0], grab[1] - step * pixels // 10)
+                time.sleep(0.03)
+            xdotool(env, "mouseup", 1)
+            time.sleep(0.6)
+
+        def type_into_label(knob, offset, text):
+            gx, gy, gw, gh = knob
+            lx, ly = offset
+            left, right = max(gx + lx, gx), min(gx + lx + LABEL_SIZE[0], gx + gw)
+            xdotool(env, "mousemove", "--sync", wx + (left + right) // 2, wy + gy + ly + 6)
+            time.sleep(0.2)
+            xdotool(env, "click", "--repeat", 2, "--delay", 80, 1)
+            time.sleep(0.6)
+            xdotool(env, "type", "--delay", 60, text)
+            key("Return")
+
+        def choose_from_preset_menu(downs):
+            """Opens the preset menu and picks the item `downs` key presses down."""
+            click(PRESETS_BUTTON, pause=0.8)
+            for _ in range(downs):
+                xdotool(env, "key", "Down")
+                time.sleep(0.1)
+            key("Return")
+            time.sleep(0.4)
+
+        def values():
+            return host.parameters()[0]
+
+        def differing(a, b):
+            return sorted(n for n in a if abs(a[n] - b[n]) > 1e-6)
+
+        def expect(what, got, wanted):
+            wrong = differing(got, wanted)
+            if wrong:
+                problems.append(f"{what}: " + ", ".join(f"{n} {got[n]:.6f} not {wanted[n]:.6f}" for n in wrong))
+
+        # Three gestures: a knob drag, a typed value, a factory preset.
+        v0 = values()
+        drag_up(FREQ3_KNOB, DRAG_PIXELS)
+        v1 = values()
+        type_into_label(GAIN2_KNOB, GAIN2_LABEL_OFFSET, "4")
+        v2 = values()
+        choose_from_preset_menu(2)  # past "Save as preset..." to the first factory preset
+        v3 = values()
+        for what, a, b in (("the drag", v0, v1), ("the typed value", v1, v2), ("the factory preset", v2, v3)):
+            if not differing(a, b):
+                problems.append(f"{what} changed nothing")
+        screenshot(display, shot("10-three-gestures.png"))
+
+        # Back and forth with the keys and the buttons. A click on the
+        # window's side strip gives it the keyboard, as a user's would.
+        click((20, 200, 4, 4))
+        events = host.events()
+        key("ctrl+z")
+        expect("Ctrl+Z after the preset", values(), v2)
+        key("ctrl+z")
+        expect("the second Ctrl+Z", values(), v1)
+        click(UNDO_BUTTON)
+        expect("the UNDO button", values(), v0)
+        screenshot(display, shot("11-all-undone.png"))
+        key("ctrl+shift+z")
+        expect("Ctrl+Shift+Z", values(), v1)
+        key("ctrl+y")
+        expect("Ctrl+Y", values(), v2)
+        click(REDO_BUTTON)
+        expect("the REDO button", values(), v3)
+        after = host.events()
+        if after["begins"] - events["begins"] != after["ends"] - events["ends"] or after["begins"] == events["begins"]:
+            problems.append(f"undo and redo did not reach the host inside gestures: {events} -> {after}")
+
+        # A/B: B starts as A; a change in B; A gives back the values before it,
+        # as one host change inside one gesture.
+        click(B_BUTTON)
+        expect("switching to B for the first time", values(), v3)
+        drag_up(LEVEL5_KNOB, DRAG_PIXELS)
+        in_b = values()
+        events = host.events()
+        click(A_BUTTON)
+        expect("switching back to A", values(), v3)
+        after = host.events()
+        if (after["edits"] - events["edits"], after["begins"] - events["begins"], after["ends"] - events["ends"]) != (1, 1, 1):
+            problems.append(f"switching A/B with one value differing told the host {events} -> {after}")
+        screenshot(display, shot("12-a-active.png"))
+        click(B_BUTTON)
+        expect("switching to B again", values(), in_b)
+        click(COPY_BUTTON)  # B to A
+        click(A_BUTTON)
+        expect("A after copying B to it", values(), in_b)
+        key("ctrl+z")
+        key("ctrl+z")
+        expect("undoing the switch and the copy", values(), in_b)
+        key("ctrl+z")
+        expect("undoing the switch to B", values(), v3)
+
+        # Save the settings as a preset through the prompt.
+        choose_from_preset_menu(1)
+        screenshot(display, shot("13-save-prompt.png"))
+        xdotool(env, "type", "--delay", 60, "Window test")
+        key("Return")
+        saved_file = os.path.join(presets, "Window test.xml")
+        saved = values()
+        if not os.path.isfile(saved_file):
+            problems.append(f"saving made no {saved_file}")
+        else:
+            attributes = ElementTree.parse(saved_file).getroot().attrib
+            # The forty; the host's own bypass is no setting of the plug-in.
+            forty = [n for n in saved if re.fullmatch(r"(gain|freq|width|angle|level|type|bypass|solo)[1-5]", n)]
+            if sorted(forty) != sorted(attributes):
+                problems.append(f"the saved preset holds {sorted(attributes)}")
+            else:
+                expect("the saved preset file", {n: float(attributes[n]) for n in forty}, {n: saved[n] for n in forty})
+
+        # Saving again under that name asks first: the file stays until the
+        # user confirms.
+        drag_up(FREQ3_KNOB, DRAG_PIXELS // 2)
+        changed = values()
+        first_text = open(saved_file).read() if os.path.isfile(saved_file) else None
+        choose_from_preset_menu(1)
+        xdotool(env, "type", "--delay", 60, "Window test")
+        key("Return")
+        screenshot(display, shot("14-replace-asked.png"))
+        if first_text is not None and open(saved_file).read() != first_text:
+            problems.append("saving under an existing name replaced the preset without asking")
+        key("Escape")
+
+        # Load it back: the values saved, exactly as far as the host reads them.
+        user_presets = sorted(["Damaged", "Window test"], key=str.lower)
+        first_user_item = 1 + len(FACTORY_PRESETS) + 1
+        choose_from_preset_menu(first_user_item + user_presets.index("Window test"))
+        expect("loading the saved preset", values(), saved)
+        if not differing(changed, saved):
+            problems.append("the preset load had nothing to change")
+
+        # A damaged file: nothing changes, and the editor says so.
+        before_damaged = screenshot(display, shot("15-before-damaged.png"))
+        choose_from_preset_menu(first_user_item + user_presets.index("Damaged"))
+        after_damaged = screenshot(display, shot("16-damaged-preset-message.png"))
+        expect("loading a damaged preset", values(), saved)
+        x, y, w, h = PRESET_MESSAGE
+        message_area = (wx + x, wy + y, w, h)
+        if (np.abs(crop(after_damaged, message_area) - crop(before_damaged, message_area)).sum(axis=2) > 24).sum() < 200:
+            problems.append("no message showed after loading the damaged preset")
+        save_crop(shot("16-damaged-preset-message.png"), (wx + 40, wy + 470, 570, 73), shot("damaged-preset-message.png"), 2)
+
+        print(f"undo/redo, A/B and presets: {len(FACTORY_PRESETS)} factory presets")
+    finally:
+        if host is not None:
+            host.quit()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(data_home, ignore_errors=True)
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -336,7 +552,7 @@ def main():
         changed = np.abs(crop(after_drag, knob_on_screen) - crop(before, knob_on_screen)).sum(axis=2) > 24
         if changed.sum() < 50:
             problems.append(f"the dragged knob's picture hardly changed ({int(changed.sum())} pixels)")
-        elsewhere = (wx + 10, wy + 480, 100, 40)  # panel corner near the version label
+        elsewhere = (wx + 4, wy + 470, 46, 50)  # panel corner at the version label, left of the UNDO button
         if (np.abs(crop(after_drag, elsewhere) - crop(before, elsewhere)).sum(axis=2) > 24).any():
             problems.append("the screen changed away from the dragged knob")
 
@@ -434,6 +650,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
+    problems += check_undo_ab_and_presets(args, shot)
     problems += check_window_fits_a_small_screen(args, shot)
     if problems:
         raise Failure("; ".join(problems))

@@ -1,0 +1,185 @@
+// Preset files: the round trip, names, never overwriting unasked, and every
+// kind of damaged, hostile or foreign file refused with a reason.
+#include "state/ParameterTable.h"
+#include "state/PresetFile.h"
+#include "state/PresetFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+PresetFile::Values someValues()
+{
+    PresetFile::Values values {};
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+        values[(size_t) i] = ParameterTable::defaultValue (i);
+    // Values whose text the framework's own form would not read back exactly.
+    values[0] = (double) 0.1f;
+    values[1] = 0.30971240504228026;
+    values[2] = 1.0 / 3.0;
+    return values;
+}
+
+struct ScratchFolder
+{
+    juce::TemporaryFile holder { "presets" };
+    juce::File folder = holder.getFile();
+    ~ScratchFolder() { folder.deleteRecursively(); }
+};
+
+TEST (PresetFile, SavesAndLoadsEveryValueExactly)
+{
+    ScratchFolder scratch;
+    const auto values = someValues();
+    ASSERT_TRUE (PresetFile::save (scratch.folder, "My vocal", values, false).wasOk());
+
+    const auto file = PresetFile::fileFor (scratch.folder, "My vocal");
+    EXPECT_EQ (file.getFileName(), "My vocal.xml");
+    const auto loaded = PresetFile::load (file);
+    ASSERT_TRUE (loaded.values.has_value()) << loaded.problem;
+    EXPECT_EQ (*loaded.values, values);
+    // Readable XML, and no temporary file left beside it.
+    EXPECT_TRUE (file.loadFileAsString().contains ("<MYPLUGINSETTINGS"));
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                     | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (PresetFile, NeverReplacesAPresetUnasked)
+{
+    ScratchFolder scratch;
+    auto first = someValues(), second = someValues();
+    second[5] = 0.875;
+    ASSERT_TRUE (PresetFile::save (scratch.folder, "Drums", first, false).wasOk());
+
+    const auto refused = PresetFile::save (scratch.folder, "Drums", second, false);
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains ("exists"));
+    EXPECT_EQ (*PresetFile::load (PresetFile::fileFor (scratch.folder, "Drums")).values, first);
+
+    ASSERT_TRUE (PresetFile::save (scratch.folder, "Drums", second, true).wasOk());
+    EXPECT_EQ (*PresetFile::load (PresetFile::fileFor (scratch.folder, "Drums")).values, second);
+}
+
+TEST (PresetFile, NamesThatCannotNameAFileAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        bool fine;
+    } cases[] = {
+        { "Vocal de-ess", true }, { "Kick (punch) #2", true }, { "Ünïcödé €", true },
+        { "", false }, { "a/b", false }, { "..", false }, { ".hidden", false }, { " leading", false },
+        { "trailing ", false }, { "trailing.", false }, { "back\\slash", false }, { "co:lon", false },
+        { "star*", false }, { "what?", false }, { "quo\"te", false }, { "<less", false }, { "more>", false },
+        { "pi|pe", false }, { "tab\there", false }, { "new\nline", false },
+        { "con", false }, { "NUL.txt", false }, { "Com1", false }, { "Console", true }, { "LPT10", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (PresetFile::nameProblem (juce::String::fromUTF8 (c.name)).isEmpty(), c.fine);
+    }
+    EXPECT_TRUE (PresetFile::nameProblem (juce::String::repeatedString ("x", PresetFile::maximumNameLength)).isEmpty());
+    EXPECT_FALSE (PresetFile::nameProblem (juce::String::repeatedString ("x", PresetFile::maximumNameLength + 1)).isEmpty());
+
+    // Saving under such a name writes nothing at all.
+    ScratchFolder scratch;
+    EXPECT_TRUE (PresetFile::save (scratch.folder, "../escape", someValues(), true).failed());
+    EXPECT_FALSE (scratch.folder.getParentDirectory().getChildFile ("escape.xml").exists());
+    EXPECT_FALSE (scratch.folder.exists());
+}
+
+TEST (PresetFile, DamagedHostileAndForeignFilesAreRefused)
+{
+    const auto good = PresetFile::textOf (someValues()).toStdString();
+    const auto replaced = [&] (const std::string& from, const std::string& to)
+    {
+        auto text = good;
+        text.replace (text.find (from), from.size(), to);
+        return text;
+    };
+    std::string nested;
+    for (int i = 0; i < 5000; ++i)
+        nested += "<a>";
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        { "empty", "" },
+        { "cut in half", good.substr (0, good.size() / 2) },
+        { "cut before the end of the element", good.substr (0, good.size() - 3) },
+        { "cut to its declaration", good.substr (0, 40) },
+        { "binary noise", std::string ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) },
+        { "not UTF-8", replaced ("gain1=\"", "gain1=\"\xff\xfe") },
+        { "another program's XML", "<?xml version=\"1.0\"?><preset><gain>0.5</gain></preset>" },
+        { "a web page", "<html><body>Not found</body></html>" },
+        { "plain text", "gain1=0.5 freq1=0.1" },
+        { "a value that is no number", replaced ("gain1=\"", "gain1=\"abc") },
+        { "a value that is not finite", replaced ("gain1=\"", "gain1=\"nan") },
+        { "a value out of range", replaced ("gain1=\"", "gain1=\"1") },
+        { "a value missing", replaced ("gain1=", "gainX=") },
+        { "an entity bomb", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY a \"&a;&a;\">]><MYPLUGINSETTINGS gain1=\"&a;\"/>" },
+        { "deeply nested elements", "<MYPLUGINSETTINGS>" + nested },
+        { "far too large", good + std::string (PresetFile::maximumBytes, ' ') },
+    };
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto fromText = PresetFile::fromText (c.text.data(), c.text.size());
+        EXPECT_FALSE (fromText.values.has_value());
+        EXPECT_TRUE (fromText.problem.isNotEmpty());
+
+        const auto file = scratch.folder.getChildFile ("damaged.xml");
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        const auto loaded = PresetFile::load (file);
+        EXPECT_FALSE (loaded.values.has_value());
+        EXPECT_TRUE (loaded.problem.isNotEmpty());
+    }
+
+    // Not a file at all.
+    EXPECT_FALSE (PresetFile::load (scratch.folder).values.has_value());
+    EXPECT_FALSE (PresetFile::load (scratch.folder.getChildFile ("missing.xml")).values.has_value());
+    // The untouched text loads: the cases above fail for their damage alone.
+    EXPECT_TRUE (PresetFile::fromText (good.data(), good.size()).values.has_value());
+}
+
+TEST (PresetFolder, FollowsTheXdgDataHome)
+{
+    const juce::File home ("/home/someone");
+    const struct
+    {
+        const char* xdgDataHome;
+        const char* expected;
+    } cases[] = {
+        { "", "/home/someone/.local/share/Trelvane/Presets" },
+        { "/data/share", "/data/share/Trelvane/Presets" },
+        // The XDG rules ignore a relative path.
+        { "relative/share", "/home/someone/.local/share/Trelvane/Presets" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFolder::folderFor (c.xdgDataHome, home).getFullPathName(), juce::String (c.expected)) << c.xdgDataHome;
+}
+
+TEST (PresetFolder, ListsPresetFilesByName)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    for (const char* name : { "b.xml", "A.xml", "c 10.xml", "c 9.xml", ".hidden.xml", "notes.txt" })
+        ASSERT_TRUE (scratch.folder.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (scratch.folder.getChildFile ("folder.xml").createDirectory().wasOk());
+
+    juce::StringArray names;
+    for (const auto& f : PresetFolder::list (scratch.folder))
+        names.add (PresetFolder::nameOf (f));
+    EXPECT_EQ (names.joinIntoString ("|"), "A|b|c 9|c 10");
+    EXPECT_TRUE (PresetFolder::list (scratch.folder.getChildFile ("none")).isEmpty());
+}
+} // namespace
