@@ -8,8 +8,8 @@
 bool BandChain::updateBand (int band, const BandParameters& p, double oversampledRate)
 {
     const double theta = BandSettings::angleRadians (p.angle);
-    const double c = PortableMath::cos (theta);
-    const double s = PortableMath::sin (theta);
+    double s, c;
+    PortableMath::sinCos (theta, s, c);
     if (std::isfinite (c) && std::isfinite (s))
     {
         bandCos[band] = c;
@@ -477,8 +477,8 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
         point[i] = held[i];
 
     const double theta = BandSettings::angleRadians (p.angle);
-    const double c = PortableMath::cos (theta);
-    const double s = PortableMath::sin (theta);
+    double s, c;
+    PortableMath::sinCos (theta, s, c);
     if (std::isfinite (c) && std::isfinite (s))
     {
         point[rampCos] = c;
