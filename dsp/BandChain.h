@@ -32,12 +32,14 @@ public:
     // every frame it runs (whatever the blocks). At the first update point
     // after setTargets the changes start, and they take transitionSteps
     // update intervals (transitionSeconds, rounded to whole intervals):
-    //  - gain, frequency, width, angle and level glide in straight lines of
-    //    their stored (normalised) values, one equal step per update point;
+    //  - gain, frequency, width, angle and level glide from their old to
+    //    their new stored (normalised) values along a raised cosine sampled
+    //    at the update points (BandGlide), the band designed afresh from
+    //    the values of each point;
     //  - a change of the filter design, bypass or solo crossfades between the
-    //    band's old and new output, its weight one equal step per update
-    //    point (a second filter runs for the band while the old and the new
-    //    design both play).
+    //    band's old and new output, its weight on the same raised cosine at
+    //    the update points (a second filter runs for the band while the old
+    //    and the new design both play).
     // Between two update points every quantity a band runs with (its five
     // coefficients, axis cosine and sine, output factor and crossfade weight)
     // moves in equal steps per frame from the values of one point to the
