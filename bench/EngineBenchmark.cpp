@@ -16,7 +16,7 @@
 //            parametric one with five bell bands and a four-section one
 //            (Lv2Peer.cpp), at the same rate and block size.
 //  Gliding   ours with all five bands gliding all the time (every value
-//            of every band changed before every block).
+//            of every band changed before every block; and only the gains).
 //  Silence   ours on a loud burst followed by silence, against noise of the
 //            same length: filters whose memories decay into denormal numbers
 //            would make the silence slower.
@@ -156,8 +156,9 @@ void Ours (benchmark::State& state, BandChain::VectorPath path)
 // Ours with all five bands gliding all the time: before every block each
 // band's gain, frequency, width, angle and level move to a new value (two
 // sets in turn), so that with blocks shorter than the 20 ms glide a glide is
-// always in flight on every band.
-void OursGliding (benchmark::State& state, BandChain::VectorPath path)
+// always in flight on every band. With `gainOnly` only the gains move (a
+// knob or an automation lane on one value of each band).
+void OursGliding (benchmark::State& state, BandChain::VectorPath path, bool gainOnly)
 {
     const int n = (int) state.range (0);
     auto processor = makeProcessor (n);
@@ -179,8 +180,10 @@ void OursGliding (benchmark::State& state, BandChain::VectorPath path)
         for (int k = 0; k < numBands; ++k)
         {
             const auto& v = benchSettings[k];
-            processor->setParameter (indexOf (k, freq), (float) (v.freq + shift));
             processor->setParameter (indexOf (k, gain), (float) (v.gain - shift));
+            if (gainOnly)
+                continue;
+            processor->setParameter (indexOf (k, freq), (float) (v.freq + shift));
             processor->setParameter (indexOf (k, width), (float) (v.width + shift));
             processor->setParameter (indexOf (k, angle), (float) (v.angle + 0.5 * shift));
             processor->setParameter (indexOf (k, level), (float) (v.level - 0.5 * shift));
@@ -540,14 +543,15 @@ int main (int argc, char** argv)
             std::printf ("%s skipped: this processor lacks it\n", name.c_str());
     }
     // Blocks shorter than the glide only: a glide in flight all the time.
-    for (Path path : paths)
-        if (BandChain::supports (path))
-            benchmark::RegisterBenchmark ((std::string ("Ours[gliding, ") + BandChain::nameOf (path) + "]").c_str(),
-                                          [path] (benchmark::State& s) { OursGliding (s, path); })
-                ->Arg (16)
-                ->Arg (64)
-                ->Arg (512)
-                ->Unit (benchmark::kMicrosecond);
+    for (const bool gainOnly : { false, true })
+        for (Path path : paths)
+            if (BandChain::supports (path))
+                benchmark::RegisterBenchmark ((std::string (gainOnly ? "Ours[gain gliding, " : "Ours[gliding, ") + BandChain::nameOf (path) + "]").c_str(),
+                                              [path, gainOnly] (benchmark::State& s) { OursGliding (s, path, gainOnly); })
+                    ->Arg (16)
+                    ->Arg (64)
+                    ->Arg (512)
+                    ->Unit (benchmark::kMicrosecond);
     withBlockSizes (benchmark::RegisterBenchmark ("Baseline", Baseline));
     withBlockSizes (benchmark::RegisterBenchmark ("Limit", Limit));
     for (const auto* peer : { "lsp", "fil4" })

@@ -8,8 +8,8 @@
 bool BandChain::updateBand (int band, const BandParameters& p, double oversampledRate)
 {
     const double theta = BandSettings::angleRadians (p.angle);
-    const double c = PortableMath::cos (theta);
-    const double s = PortableMath::sin (theta);
+    double s, c;
+    PortableMath::sinCos (theta, s, c);
     if (std::isfinite (c) && std::isfinite (s))
     {
         bandCos[band] = c;
@@ -476,42 +476,68 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
     for (int i = 0; i < numRamped; ++i)
         point[i] = held[i];
 
-    const double theta = BandSettings::angleRadians (p.angle);
-    const double c = PortableMath::cos (theta);
-    const double s = PortableMath::sin (theta);
-    if (std::isfinite (c) && std::isfinite (s))
+    DesignCache& cache = designCaches[band];
+    if (! DesignCache::holds (cache.axisValid, cache.angle, p.angle))
     {
-        point[rampCos] = c;
-        point[rampSin] = s;
+        PortableMath::sinCos (BandSettings::angleRadians (p.angle), cache.sine, cache.cosine);
+        cache.angle = p.angle;
+        cache.axisValid = true;
     }
-    const double level = BandSettings::levelFactor (p.level);
-    if (std::isfinite (level))
-        point[rampLevel] = level;
+    if (std::isfinite (cache.cosine) && std::isfinite (cache.sine))
+    {
+        point[rampCos] = cache.cosine;
+        point[rampSin] = cache.sine;
+    }
+    if (! DesignCache::holds (cache.levelValid, cache.level, p.level))
+    {
+        cache.factor = BandSettings::levelFactor (p.level);
+        cache.level = p.level;
+        cache.levelValid = true;
+    }
+    if (std::isfinite (cache.factor))
+        point[rampLevel] = cache.factor;
 
     if (! std::isfinite (p.freq))
         return;
-    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), designRate);
+    if (! DesignCache::holds (cache.frequencyValid, cache.frequencyValue, p.freq))
+    {
+        cache.frequency = BandSettings::designFrequency (p.freq);
+        cache.frequencyValue = p.freq;
+        cache.frequencyValid = true;
+    }
+    const double frequency = BandSettings::limitFrequency (cache.frequency, designRate);
     const double q = BandSettings::designQ (p.width);
     const double gainDb = BandSettings::designGainDb (p.gain);
 
     // During a crossfade the main filter plays the new design when the band's
     // new output is heard, and the old one when only the old output is.
     const int mainDesign = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[band];
-    BandFilter designed = main;
-    if (designed.design (mainDesign, frequency, designRate, q, gainDb))
+    if (const BandFilter* designed = designCached (cache.filters[0], mainDesign, frequency, designRate, q, gainDb))
     {
-        point[rampB0] = designed.b0, point[rampB1] = designed.b1, point[rampB2] = designed.b2;
-        point[rampA1] = designed.a1, point[rampA2] = designed.a2;
+        point[rampB0] = designed->b0, point[rampB1] = designed->b1, point[rampB2] = designed->b2;
+        point[rampA1] = designed->a1, point[rampA2] = designed->a2;
     }
     if (t.fading && t.twoFilters)
     {
-        BandFilter old = outgoing;
-        if (old.design (t.oldForm.design, frequency, designRate, q, gainDb))
+        if (const BandFilter* old = designCached (cache.filters[1], t.oldForm.design, frequency, designRate, q, gainDb))
         {
-            point[rampOldB0] = old.b0, point[rampOldB1] = old.b1, point[rampOldB2] = old.b2;
-            point[rampOldA1] = old.a1, point[rampOldA2] = old.a2;
+            point[rampOldB0] = old->b0, point[rampOldB1] = old->b1, point[rampOldB2] = old->b2;
+            point[rampOldA1] = old->a1, point[rampOldA2] = old->a2;
         }
     }
+}
+
+const BandFilter* BandChain::designCached (DesignCache::Filter& cache, int design, double frequency, double rate, double q, double gainDb)
+{
+    DesignCache::Filter::Key key {};
+    key.design = design, key.frequency = frequency, key.rate = rate, key.q = q, key.gainDb = gainDb;
+    if (! DesignCache::holds (cache.valid, cache.key, key))
+    {
+        cache.designed = cache.result.design (design, frequency, rate, q, gainDb);
+        cache.key = key;
+        cache.valid = true;
+    }
+    return cache.designed ? &cache.result : nullptr;
 }
 
 BandChain::Switch BandChain::switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const

@@ -32,12 +32,14 @@ public:
     // every frame it runs (whatever the blocks). At the first update point
     // after setTargets the changes start, and they take transitionSteps
     // update intervals (transitionSeconds, rounded to whole intervals):
-    //  - gain, frequency, width, angle and level glide in straight lines of
-    //    their stored (normalised) values, one equal step per update point;
+    //  - gain, frequency, width, angle and level glide from their old to
+    //    their new stored (normalised) values along a raised cosine sampled
+    //    at the update points (BandGlide), the band designed afresh from
+    //    the values of each point;
     //  - a change of the filter design, bypass or solo crossfades between the
-    //    band's old and new output, its weight one equal step per update
-    //    point (a second filter runs for the band while the old and the new
-    //    design both play).
+    //    band's old and new output, its weight on the same raised cosine at
+    //    the update points (a second filter runs for the band while the old
+    //    and the new design both play).
     // Between two update points every quantity a band runs with (its five
     // coefficients, axis cosine and sine, output factor and crossfade weight)
     // moves in equal steps per frame from the values of one point to the
@@ -223,6 +225,38 @@ private:
     void redesignMain (int band);
     Form formOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands], int design) const;
     void designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const;
+
+    // A band's last design results by the exact values they came from, so
+    // that an update point recomputes only what the values that moved feed
+    // (a gain glide leaves the axis, the output factor and the frequency's
+    // power alone). The same function of the same bits: the same bits.
+    struct DesignCache
+    {
+        template <typename Key>
+        static bool holds (bool valid, const Key& cached, const Key& key)
+        {
+            return valid && __builtin_memcmp (&cached, &key, sizeof (Key)) == 0;
+        }
+
+        bool axisValid = false, levelValid = false, frequencyValid = false;
+        double angle = 0, sine = 0, cosine = 1;
+        double level = 0, factor = 1;
+        double frequencyValue = 0, frequency = 0;
+
+        struct Filter
+        {
+            bool valid = false;
+            struct Key // no padding, so that its bytes compare as its values
+            {
+                long long design;
+                double frequency, rate, q, gainDb;
+            } key {};
+            bool designed = false;
+            BandFilter result;
+        } filters[2]; // the main filter's design and the outgoing one's
+    };
+    static const BandFilter* designCached (DesignCache::Filter& cache, int design, double frequency, double rate, double q, double gainDb);
+    mutable DesignCache designCaches[numBands];
     void setRampedFrame (int band, int frameInInterval);
     void processTransitionFrame (double& L, double& R);
     bool anyMoving() const;

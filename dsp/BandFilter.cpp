@@ -30,8 +30,8 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
         return false;
 
     const double w0 = frequency * twoPi / rate;
-    const double sn = PortableMath::sin (w0);
-    const double cs = PortableMath::cos (w0);
+    double sn, cs;
+    PortableMath::sinCos (w0, sn, cs);
 
     double nb0 = 0, nb1 = 0, nb2 = 0, na0 = 1, na1 = 0, na2 = 0;
 
@@ -78,7 +78,7 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
     }
     else
     {
-        const double A = PortableMath::pow (10.0, gainDb / 40.0);
+        const double A = PortableMath::powOfBase (10.0, PortableMath::logOf10, gainDb / 40.0);
 
         if (designIndex == peaking)
         {

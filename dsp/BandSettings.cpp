@@ -7,7 +7,7 @@ namespace BandSettings
 {
 double designFrequency (double v)
 {
-    return (double) (float) (16.0 * PortableMath::pow (1375.0, v));
+    return (double) (float) (16.0 * PortableMath::powOfBase (1375.0, PortableMath::logOf1375, v));
 }
 
 double designGainDb (double v)
@@ -32,7 +32,8 @@ double angleRadians (double v)
 double levelFactor (double v)
 {
     const float exponent = (float) (((v - 0.5) * 2.0) / 20.0 * 20.0);
-    return (double) PortableMath::pow (10.0f, exponent);
+    // As PortableMath::pow (10.0f, exponent), with the logarithm of 10 known.
+    return (double) (float) PortableMath::powOfBase (10.0, PortableMath::logOf10, (double) exponent);
 }
 
 int designIndex (double v)

@@ -806,13 +806,11 @@ struct LaneRamps
     TRELVANE_INLINE LaneRamps (BandChain& c, AppliedBands a, int lag, int last)
         : chain (c), applied (a), phase (c.framesIntoInterval())
     {
-        loadPending();
-        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        for (int q = 0; q < quantities; ++q)
         {
-            constexpr int k = decltype (r)::value;
-            for (int q = 0; q < quantities; ++q)
-                start[q][k] = pendingStart[q][k], step[q][k] = pendingStep[q][k];
-        });
+            LaneLoader<N, R>::row (start[q], chain.laneRampStart[q], applied);
+            LaneLoader<N, R>::row (step[q], chain.laneRampStep[q], applied);
+        }
         for (int p = 0; p < interval; ++p)
             wrapLane[p] = -1;
         double count[N * R];
@@ -827,13 +825,22 @@ struct LaneRamps
         __builtin_memcpy (n, count, sizeof (n));
     }
 
-    TRELVANE_INLINE void loadPending()
+    // The interval's values as the chain holds them (from the update point
+    // the top lane reached last, until it reaches the next one), taken into
+    // `lane` only.
+    template <int k>
+    TRELVANE_INLINE void takeInto (int lane)
     {
+        const Mask m = LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
         for (int q = 0; q < quantities; ++q)
         {
-            LaneLoader<N, R>::row (pendingStart[q], chain.laneRampStart[q], applied);
-            LaneLoader<N, R>::row (pendingStep[q], chain.laneRampStep[q], applied);
+            Lanes fresh[R];
+            LaneLoader<N, R>::row (fresh, chain.laneRampStart[q], applied);
+            start[q][k] = select<N> (m, fresh[k], start[q][k]);
+            LaneLoader<N, R>::row (fresh, chain.laneRampStep[q], applied);
+            step[q][k] = select<N> (m, fresh[k], step[q][k]);
         }
+        n[k] = select<N> (m, Lanes {} + 1.0, n[k]);
     }
 
     template <int last, int lag, typename W>
@@ -846,25 +853,15 @@ struct LaneRamps
             n[k] += 1.0;
         });
         const int lane = wrapLane[(phase + t) % interval];
-        if (lane >= 0)
+        if (__builtin_expect (lane >= 0, 0))
         {
             if (lane == last && t < frames)
-            {
                 chain.takeUpdatePointForLanes();
-                loadPending();
-            }
             forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
             {
                 constexpr int k = decltype (r)::value;
-                if (! LaneMemories<N, R>::template holds<k> (lane))
-                    return;
-                const Mask m = LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
-                for (int q = 0; q < quantities; ++q)
-                {
-                    start[q][k] = select<N> (m, pendingStart[q][k], start[q][k]);
-                    step[q][k] = select<N> (m, pendingStep[q][k], step[q][k]);
-                }
-                n[k] = select<N> (m, Lanes {} + 1.0, n[k]);
+                if (LaneMemories<N, R>::template holds<k> (lane))
+                    takeInto<k> (lane);
             });
         }
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
@@ -887,7 +884,6 @@ struct LaneRamps
     const int phase;
     int wrapLane[interval];
     Lanes start[quantities][R], step[quantities][R];
-    Lanes pendingStart[quantities][R], pendingStep[quantities][R];
     Lanes n[R];
 };
 

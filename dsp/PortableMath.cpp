@@ -1,6 +1,8 @@
 #include "dsp/PortableMath.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace PortableMath
 {
@@ -81,6 +83,26 @@ double sin (double x)
     }
 }
 
+void sinCos (double x, double& sine, double& cosine)
+{
+    if (! (std::fabs (x) <= largestReduced))
+    {
+        sine = std::sin (x);
+        cosine = std::cos (x);
+        return;
+    }
+    double r;
+    const int quarter = reduce (x, r);
+    const double s = sinKernel (r), c = cosKernel (r);
+    switch (quarter)
+    {
+        case 0: sine = s, cosine = c; break;
+        case 1: sine = c, cosine = -s; break;
+        case 2: sine = -s, cosine = -c; break;
+        default: sine = -c, cosine = s; break;
+    }
+}
+
 double cos (double x)
 {
     if (! (std::fabs (x) <= largestReduced))
@@ -118,7 +140,12 @@ double exp (double x)
                    + r * (7.647163731819816e-13
                    + r * (4.779477332387385e-14
                    + r * 2.8114572543455206e-15))))))))))))));
-    return std::ldexp (1.0 + (r + (r * r) * p), (int) k);
+    // 2^k from its bits (k is within the normal exponents here, and so is
+    // the product), which is exactly ldexp's result without its call.
+    const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
+    double twoToTheK;
+    std::memcpy (&twoToTheK, &bits, sizeof twoToTheK);
+    return (1.0 + (r + (r * r) * p)) * twoToTheK;
 }
 
 double log (double x)
@@ -154,7 +181,9 @@ double log (double x)
     return kd * ln2Hi + (f - (halfSquare - (s * (halfSquare + R) + kd * ln2Lo)));
 }
 
-double pow (double base, double exponent)
+namespace
+{
+double powWithLog (double base, double exponent, const double* logOfBase)
 {
     if (exponent == 0.0)
         return 1.0;
@@ -172,7 +201,18 @@ double pow (double base, double exponent)
         }
         return exponent < 0.0 ? 1.0 / result : result;
     }
-    return exp (exponent * log (base));
+    return exp (exponent * (logOfBase != nullptr ? *logOfBase : log (base)));
+}
+} // namespace
+
+double pow (double base, double exponent)
+{
+    return powWithLog (base, exponent, nullptr);
+}
+
+double powOfBase (double base, double logOfBase, double exponent)
+{
+    return powWithLog (base, exponent, &logOfBase);
 }
 
 float pow (float base, float exponent)

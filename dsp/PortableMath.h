@@ -18,8 +18,17 @@ namespace PortableMath
 {
 double sin (double x);
 double cos (double x);
+// Both of one argument, the same bits as sin and cos, with one reduction.
+void sinCos (double x, double& sine, double& cosine);
 double pow (double base, double exponent);
 float pow (float base, float exponent);
+// pow for a fixed base whose natural logarithm is known: the same bits as
+// pow (base, exponent) when logOfBase is exactly log (base), without
+// computing that logarithm again (the designs raise two constants).
+double powOfBase (double base, double logOfBase, double exponent);
+// log (10) and log (1375), exactly as log gives them.
+constexpr double logOf10 = 0x1.26bb1bbb55516p+1;
+constexpr double logOf1375 = 0x1.ce7a355b1c58cp+2;
 
 // The natural exponential and logarithm pow is made of (log of a positive
 // finite x).

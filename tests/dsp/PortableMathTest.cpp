@@ -133,6 +133,43 @@ TEST (PortableMath, ExactWhereTheResultIsExact)
     EXPECT_EQ (PortableMath::log (1.0), 0.0);
 }
 
+// The designs' shortcuts (one reduction for a sine and cosine, the
+// logarithms of their two constant bases written out) give exactly the bits
+// of the plain calls, so that a design is the same whichever it uses.
+TEST (PortableMath, ShortcutsGiveTheSameBitsAsThePlainCalls)
+{
+    auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE (same (PortableMath::logOf10, PortableMath::log (10.0)));
+    EXPECT_TRUE (same (PortableMath::logOf1375, PortableMath::log (1375.0)));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double x : { 0.0, -0.0, 1e-300, 0.785398163397448, 3.141592653589793, -2.0, 70.0, 1e8, 2e9, nan })
+    {
+        double s, c;
+        PortableMath::sinCos (x, s, c);
+        EXPECT_TRUE (same (s, PortableMath::sin (x)) && same (c, PortableMath::cos (x))) << x;
+    }
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const double x = -1.0 + 8.0 * (i / 100000.0);
+        double s, c;
+        PortableMath::sinCos (x, s, c);
+        ASSERT_TRUE (same (s, PortableMath::sin (x)) && same (c, PortableMath::cos (x))) << x;
+    }
+
+    for (double e : { 0.0, -0.0, 1.0, -1.0, 0.5, 400.0, -400.0, nan })
+    {
+        EXPECT_TRUE (same (PortableMath::powOfBase (10.0, PortableMath::logOf10, e), PortableMath::pow (10.0, e))) << e;
+        EXPECT_TRUE (same (PortableMath::powOfBase (1375.0, PortableMath::logOf1375, e), PortableMath::pow (1375.0, e))) << e;
+    }
+    for (int i = 0; i <= 100000; ++i)
+    {
+        const double e = -1.5 + 3.0 * (i / 100000.0);
+        ASSERT_TRUE (same (PortableMath::powOfBase (10.0, PortableMath::logOf10, e), PortableMath::pow (10.0, e))) << e;
+        ASSERT_TRUE (same (PortableMath::powOfBase (1375.0, PortableMath::logOf1375, e), PortableMath::pow (1375.0, e))) << e;
+    }
+}
+
 TEST (PortableMath, NotANumberInNotANumberOut)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
