@@ -348,7 +348,7 @@ TEST_F (HabitsEditor, EveryControlHasATooltip)
         }
     };
     visit (*editor);
-    EXPECT_EQ (controls, 25 + 25 + 5 + 10 + 1 + 1) << "knobs, labels, menus, buttons, the map toggle and the map";
+    EXPECT_EQ (controls, 25 + 25 + 5 + 10 + 1 + 1 + 3) << "knobs, labels, menus, buttons, the map toggle, the map and its analyser switch";
 
     EXPECT_TRUE (find<juce::Button> ("BP2").getTooltip().containsIgnoreCase ("bypass"));
     EXPECT_TRUE (find<juce::Button> ("S2").getTooltip().containsIgnoreCase ("solo"));

@@ -10,6 +10,7 @@ trelvane_add_plugin_test(trelvane-editor-tests
     ${CMAKE_CURRENT_LIST_DIR}/EditorGestureTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorHabitsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueLabelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorAnalyserTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowScaleLimitTest.cpp)
 target_compile_definitions(trelvane-editor-tests PRIVATE
     TRELVANE_EDITOR_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/reference/closed-window.png")
