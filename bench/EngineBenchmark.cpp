@@ -26,7 +26,8 @@
 // Every result of these three is reported in nanoseconds per host sample (CPU
 // time), and the run ends with one summary line comparing them at block size
 // 512. The same binary also times a refresh of the editor's map
-// (StereoMapBenchmark.cpp).
+// (StereoMapBenchmark.cpp) and one frame of the stereo analyser with its
+// repaint (StereoAnalyserBenchmark.cpp).
 
 #include "dsp/BandChain.h"
 #include "dsp/BandFilter.h"

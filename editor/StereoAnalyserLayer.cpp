@@ -8,12 +8,43 @@ namespace
 {
 constexpr size_t readChunk = 8192;
 
-// Below the middle of the scale the map is darkened, above it lightened.
-juce::Colour overlayOf (float t)
+// Below the middle of the scale the map is darkened, above it lightened:
+// a channel value c becomes (c * keep + add) / 256, by the scale value in
+// 256 steps.
+struct Shade
 {
-    if (t < 0.5f)
-        return juce::Colours::black.withAlpha (0.85f * (1.0f - 2.0f * t));
-    return juce::Colours::white.withAlpha (0.6f * (2.0f * t - 1.0f));
+    int keep[256], add[256];
+    Shade()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            const float t = (float) i / 255.0f;
+            const float darken = t < 0.5f ? 0.85f * (1.0f - 2.0f * t) : 0.0f;
+            const float lighten = t > 0.5f ? 0.6f * (2.0f * t - 1.0f) : 0.0f;
+            keep[i] = juce::roundToInt (256.0f * (1.0f - darken) * (1.0f - lighten));
+            add[i] = juce::roundToInt (256.0f * 255.0f * lighten);
+        }
+    }
+    juce::uint8 apply (juce::uint8 c, int step) const noexcept { return (juce::uint8) ((c * keep[step] + add[step]) >> 8); }
+};
+
+const Shade& shade()
+{
+    static const Shade table;
+    return table;
+}
+
+// A fast 10 log10 for the picture (within 0.05 dB): the exponent from the
+// float's bits, the mantissa's logarithm from a cubic.
+float fastDecibels (float power) noexcept
+{
+    if (! (power > 1.0e-20f))
+        return -200.0f;
+    int exponent = 0;
+    const float m = std::frexp (power, &exponent); // power = m 2^e, m in [0.5, 1)
+    const float x = 2.0f * m - 1.0f;              // log2 (1 + x), x in [0, 1)
+    const float log2Mantissa = x * (1.4425449f + x * (-0.7181452f + x * 0.2740257f)) - 1.0f;
+    return 3.0103f * ((float) exponent + log2Mantissa);
 }
 } // namespace
 
@@ -58,7 +89,10 @@ void StereoAnalyserLayer::applyTap()
     processor.setAnalyserTap (tap);
     running = shouldRun;
     if (! running)
-        cells = antiPhaseCells = {};
+    {
+        cellValues.clear();
+        composed = {};
+    }
 }
 
 bool StereoAnalyserLayer::update()
@@ -79,7 +113,7 @@ bool StereoAnalyserLayer::update()
     while (const size_t n = ring.read (readLeft.data(), readRight.data(), readChunk))
         frames += analyser->addSamples (readLeft.data(), readRight.data(), (int) n);
 
-    if (frames == 0 && cells.isValid())
+    if (frames == 0 && ! cellValues.empty())
         return false;
     makePicture();
     return true;
@@ -88,47 +122,89 @@ bool StereoAnalyserLayer::update()
 void StereoAnalyserLayer::makePicture()
 {
     const int numF = analyser->numFrequencies();
-    if (! cells.isValid() || cells.getWidth() != numF)
+    cellValues.resize ((size_t) (numF * DirectionAnalyser::numRows));
+    for (int f = 0; f < numF; ++f)
+        for (int row = 0; row < DirectionAnalyser::numRows; ++row)
+            cellValues[(size_t) (f * DirectionAnalyser::numRows + row)] = scaled (fastDecibels (analyser->averagePower (f, row)));
+}
+
+void StereoAnalyserLayer::compose (const juce::Image& response, juce::Rectangle<int> stripSize)
+{
+    if (! running || cellValues.empty() || ! response.isValid())
+        return;
+
+    const int w = response.getWidth(), h = response.getHeight();
+    const int numF = analyser->numFrequencies();
+    constexpr int rows = DirectionAnalyser::numRows;
+    if (! composed.isValid() || composed.getBounds() != response.getBounds() || (int) columnCell.size() != w)
     {
-        cells = juce::Image (juce::Image::ARGB, numF, DirectionAnalyser::numDirections, true);
-        antiPhaseCells = juce::Image (juce::Image::ARGB, numF, 1, true);
+        composed = juce::Image (juce::Image::RGB, w, h, false);
+        // Cell f's centre lies at (f + 1/2) / numF of the plot's width (the
+        // cells share the map's logarithmic axis).
+        columnCell.resize ((size_t) w);
+        columnShare.resize ((size_t) w);
+        for (int x = 0; x < w; ++x)
+        {
+            const float u = juce::jlimit (0.0f, (float) numF - 1.0f, ((float) x + 0.5f) / (float) w * (float) numF - 0.5f);
+            columnCell[(size_t) x] = juce::jmin ((int) u, numF - 2);
+            columnShare[(size_t) x] = u - (float) columnCell[(size_t) x];
+        }
     }
 
-    juce::Image::BitmapData pixels (cells, juce::Image::BitmapData::writeOnly);
-    juce::Image::BitmapData anti (antiPhaseCells, juce::Image::BitmapData::writeOnly);
-    for (int f = 0; f < numF; ++f)
+    const auto& table = shade();
+    auto& line = lineValues;
+    line.resize ((size_t) numF);
+    const juce::Image::BitmapData in (response, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (composed, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
     {
-        for (int row = 0; row < DirectionAnalyser::numDirections; ++row)
-            pixels.setPixelColour (f, row, overlayOf (scaled (DirectionAnalyser::decibels (analyser->averagePower (f, row)))));
-        const float t = scaled (DirectionAnalyser::decibels (analyser->averagePower (f, DirectionAnalyser::antiPhaseRow)));
-        anti.setPixelColour (f, 0, antiPhaseColour.withAlpha (t));
+        // Row r is centred on r degrees from the left, the plot's top edge
+        // at 0 and its bottom edge at 90.
+        const float v = juce::jlimit (0.0f, (float) DirectionAnalyser::numDirections - 1.0f,
+                                      ((float) y + 0.5f) / (float) h * (float) (DirectionAnalyser::numDirections - 1));
+        const int r = juce::jmin ((int) v, DirectionAnalyser::numDirections - 2);
+        const float share = v - (float) r;
+        for (int f = 0; f < numF; ++f)
+        {
+            const float* cell = cellValues.data() + f * rows + r;
+            line[(size_t) f] = cell[0] + share * (cell[1] - cell[0]);
+        }
+
+        const auto* source = in.getLinePointer (y);
+        auto* target = out.getLinePointer (y);
+        for (int x = 0; x < w; ++x, source += in.pixelStride, target += out.pixelStride)
+        {
+            const int f = columnCell[(size_t) x];
+            const float t = line[(size_t) f] + columnShare[(size_t) x] * (line[(size_t) f + 1] - line[(size_t) f]);
+            const int step = (int) (t * 255.0f + 0.5f);
+            for (int c = 0; c < 3; ++c)
+                target[c] = table.apply (source[c], step);
+        }
+    }
+
+    // The strip: the anti-phase row's value per column, magenta over black.
+    if (! antiPhaseStripImage.isValid() || antiPhaseStripImage.getBounds() != stripSize.withZeroOrigin())
+        antiPhaseStripImage = juce::Image (juce::Image::RGB, juce::jmax (1, stripSize.getWidth()), juce::jmax (1, stripSize.getHeight()), false);
+    juce::Image::BitmapData strip (antiPhaseStripImage, juce::Image::BitmapData::writeOnly);
+    for (int x = 0; x < strip.width; ++x)
+    {
+        const float u = juce::jlimit (0.0f, (float) numF - 1.0f, ((float) x + 0.5f) / (float) strip.width * (float) numF - 0.5f);
+        const int f = juce::jmin ((int) u, numF - 2);
+        const float a = cellValues[(size_t) (f * rows + DirectionAnalyser::antiPhaseRow)];
+        const float b = cellValues[(size_t) ((f + 1) * rows + DirectionAnalyser::antiPhaseRow)];
+        const auto colour = juce::Colours::black.interpolatedWith (antiPhaseColour, a + (u - (float) f) * (b - a));
+        for (int y = 0; y < strip.height; ++y)
+            strip.setPixelColour (x, y, colour);
     }
 }
 
 void StereoAnalyserLayer::paint (juce::Graphics& g, juce::Rectangle<int> plot, juce::Rectangle<int> antiPhaseStrip) const
 {
-    if (! running || ! cells.isValid())
+    if (! hasPicture())
         return;
-
-    // Cell f spans the plot's x from f/numF to (f+1)/numF (the same
-    // logarithmic axis); row r is centred on the direction r degrees from
-    // left, so the picture reaches half a row beyond the plot's edges.
-    const float sx = (float) plot.getWidth() / (float) cells.getWidth();
-    const float sy = (float) plot.getHeight() / (float) (DirectionAnalyser::numDirections - 1);
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.reduceClipRegion (plot);
-        g.drawImageTransformed (cells, juce::AffineTransform::scale (sx, sy).translated ((float) plot.getX(), (float) plot.getY() - 0.5f * sy));
-    }
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (antiPhaseStrip);
-        g.setColour (juce::Colours::black);
-        g.fillRect (antiPhaseStrip);
-        g.drawImageTransformed (antiPhaseCells, juce::AffineTransform::scale (sx, (float) antiPhaseStrip.getHeight())
-                                                    .translated ((float) antiPhaseStrip.getX(), (float) antiPhaseStrip.getY()));
-    }
+    g.drawImageAt (composed, plot.getX(), plot.getY());
+    if (antiPhaseStripImage.isValid())
+        g.drawImageAt (antiPhaseStripImage, antiPhaseStrip.getX(), antiPhaseStrip.getY());
 }
 
 void StereoAnalyserLayer::paintLegend (juce::Graphics& g, juce::Rectangle<int> area) const
@@ -143,7 +219,9 @@ void StereoAnalyserLayer::paintLegend (juce::Graphics& g, juce::Rectangle<int> a
     for (int x = 0; x < (int) bar.getWidth(); ++x)
     {
         const float t = (float) x / juce::jmax (1.0f, bar.getWidth() - 1.0f);
-        g.setColour (neutral.overlaidWith (overlayOf (t)));
+        const int step = juce::roundToInt (t * 255.0f);
+        g.setColour (juce::Colour (shade().apply (neutral.getRed(), step), shade().apply (neutral.getGreen(), step),
+                                   shade().apply (neutral.getBlue(), step)));
         g.fillRect (bar.getX() + (float) x, bar.getY(), 1.0f, bar.getHeight());
     }
     g.setColour (juce::Colour (0x40ffffff));

@@ -43,9 +43,16 @@ public:
     // picture changed (then the caller repaints).
     bool update();
 
-    // Draws the energy over the plot (frequencies across on the map's axis,
-    // directions down), and the anti-phase strip in antiPhaseStrip.
+    // Lays the energy over the map's response picture (one pixel per plot
+    // pixel: frequencies across on the map's axis, directions down), cell
+    // values interpolated between cell centres, and makes the anti-phase
+    // strip of the given width and height. After each update that changed
+    // the picture and each new response picture.
+    void compose (const juce::Image& response, juce::Rectangle<int> antiPhaseStripSize);
+    // Draws what compose made: the map with the energy at the plot's
+    // position, the strip at its own. Nothing while not running.
     void paint (juce::Graphics& g, juce::Rectangle<int> plot, juce::Rectangle<int> antiPhaseStrip) const;
+    bool hasPicture() const noexcept { return running && composed.isValid(); }
     // The scale and the anti-phase key, in area.
     void paintLegend (juce::Graphics& g, juce::Rectangle<int> area) const;
 
@@ -66,6 +73,12 @@ private:
 
     std::unique_ptr<DirectionAnalyser> analyser;
     std::vector<float> readLeft, readRight;
-    // One pixel per cell, direction rows down; the anti-phase row apart.
-    juce::Image cells, antiPhaseCells;
+    // The picture's scale value (0 to 1) per cell, direction rows then the
+    // anti-phase row for each frequency; empty until the first picture.
+    std::vector<float> cellValues;
+    juce::Image composed, antiPhaseStripImage;
+    // For each plot column: the cell to its left and the share of the next.
+    std::vector<int> columnCell;
+    std::vector<float> columnShare;
+    std::vector<float> lineValues; // one plot row's values at cell resolution
 };

@@ -82,7 +82,10 @@ void StereoMapPanel::refreshAnalyser()
 {
     // Only the plot and the anti-phase strip change with the picture.
     if (analyser.update())
+    {
+        analyser.compose (mapImage, antiPhaseStrip);
         repaint (plotArea.getUnion (antiPhaseStrip));
+    }
 }
 
 void StereoMapPanel::endDrag()
@@ -228,10 +231,13 @@ void StereoMapPanel::recompute()
     const int w = mapImage.getWidth(), h = mapImage.getHeight();
     response.fillMap (frequencies.data(), w, directions.data(), h, levels.data());
 
-    juce::Image::BitmapData pixels (mapImage, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels.setPixelColour (x, y, colourOfLevel (levels[(size_t) (x * h + y)]));
+    {
+        juce::Image::BitmapData pixels (mapImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.setPixelColour (x, y, colourOfLevel (levels[(size_t) (x * h + y)]));
+    }
+    analyser.compose (mapImage, antiPhaseStrip);
 
     repaint();
 }
@@ -240,9 +246,11 @@ void StereoMapPanel::recompute()
 void StereoMapPanel::paint (juce::Graphics& g)
 {
     g.fillAll (panelColour);
-    if (! mapImage.isNull())
+    // With the analyser on, the map as the analyser composed it.
+    if (analyser.hasPicture())
+        analyser.paint (g, plotArea, antiPhaseStrip);
+    else if (! mapImage.isNull())
         g.drawImageAt (mapImage, plotArea.getX(), plotArea.getY());
-    analyser.paint (g, plotArea, antiPhaseStrip);
     drawGrid (g);
     drawLegend (g);
     if (analyser.isRunning())
