@@ -19,7 +19,7 @@ struct Shade
         for (int i = 0; i < 256; ++i)
         {
             const float t = (float) i / 255.0f;
-            const float darken = t < 0.5f ? 0.85f * (1.0f - 2.0f * t) : 0.0f;
+            const float darken = t < 0.5f ? 0.7f * (1.0f - 2.0f * t) : 0.0f;
             const float lighten = t > 0.5f ? 0.6f * (2.0f * t - 1.0f) : 0.0f;
             keep[i] = juce::roundToInt (256.0f * (1.0f - darken) * (1.0f - lighten));
             add[i] = juce::roundToInt (256.0f * 255.0f * lighten);
@@ -122,10 +122,33 @@ bool StereoAnalyserLayer::update()
 void StereoAnalyserLayer::makePicture()
 {
     const int numF = analyser->numFrequencies();
-    cellValues.resize ((size_t) (numF * DirectionAnalyser::numRows));
+    constexpr int rows = DirectionAnalyser::numRows;
+    cellValues.resize ((size_t) (numF * rows));
+    lineValues.resize ((size_t) rows);
+    // A source sits in one row of one degree, two pixels on the map: for the
+    // eye each row also shows at 6 dB less in the rows next to it and 12 dB
+    // less two rows away (the strongest wins), so that a single source is a
+    // visible spot. The analysis itself (and the readout) stays exact.
+    const float stepDown = 6.0f / (topDb - floorDb);
     for (int f = 0; f < numF; ++f)
-        for (int row = 0; row < DirectionAnalyser::numRows; ++row)
-            cellValues[(size_t) (f * DirectionAnalyser::numRows + row)] = scaled (fastDecibels (analyser->averagePower (f, row)));
+    {
+        for (int row = 0; row < rows; ++row)
+            lineValues[(size_t) row] = scaled (fastDecibels (analyser->averagePower (f, row)));
+        float* column = cellValues.data() + f * rows;
+        for (int row = 0; row < DirectionAnalyser::numDirections; ++row)
+        {
+            float v = lineValues[(size_t) row];
+            for (int d = 1; d <= 2; ++d)
+            {
+                if (row - d >= 0)
+                    v = juce::jmax (v, lineValues[(size_t) (row - d)] - (float) d * stepDown);
+                if (row + d < DirectionAnalyser::numDirections)
+                    v = juce::jmax (v, lineValues[(size_t) (row + d)] - (float) d * stepDown);
+            }
+            column[row] = v;
+        }
+        column[DirectionAnalyser::antiPhaseRow] = lineValues[(size_t) DirectionAnalyser::antiPhaseRow];
+    }
 }
 
 void StereoAnalyserLayer::compose (const juce::Image& response, juce::Rectangle<int> stripSize)

@@ -80,5 +80,5 @@ private:
     // For each plot column: the cell to its left and the share of the next.
     std::vector<int> columnCell;
     std::vector<float> columnShare;
-    std::vector<float> lineValues; // one plot row's values at cell resolution
+    std::vector<float> lineValues; // one line of values at cell resolution
 };

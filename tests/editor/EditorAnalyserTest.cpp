@@ -7,6 +7,7 @@
 #include "support/PannedSignals.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace editortest;
 
@@ -43,11 +44,22 @@ struct AnalyserEditor : public OpenMapEditor
         map().refreshAnalyser();
     }
 
-    // Brightness (0 to 1) of the map as drawn at a point of the plot.
+    // Brightness (0 to 1) of the map as drawn around a point of the plot
+    // (the brightest pixel within two pixels of it).
     float brightnessAt (juce::Point<float> p)
     {
         const auto picture = map().createComponentSnapshot (map().getLocalBounds());
-        return picture.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)).getBrightness();
+        if (const char* dir = std::getenv ("TRELVANE_ANALYSER_CAPTURE"))
+        {
+            juce::FileOutputStream out { juce::File (juce::String (dir)) };
+            out.setPosition (0); out.truncate();
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+        }
+        float brightest = 0.0f;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                brightest = std::max (brightest, picture.getPixelAt (juce::roundToInt (p.x) + dx, juce::roundToInt (p.y) + dy).getBrightness());
+        return brightest;
     }
 
     juce::Point<float> pointOf (double hz, double mapDegrees)
@@ -111,8 +123,9 @@ TEST_F (AnalyserEditor, PlayedToneShowsAtItsFrequencyAndDirection)
     // Drawn: brighter at the tone than at the same frequency elsewhere or at
     // another frequency in the same direction.
     const float atTone = brightnessAt (pointOf (1000.0, -25.0));
+    // (Points clear of the grid lines.)
     EXPECT_GT (atTone, brightnessAt (pointOf (1000.0, 25.0)) + 0.2f);
-    EXPECT_GT (atTone, brightnessAt (pointOf (100.0, -25.0)) + 0.2f);
+    EXPECT_GT (atTone, brightnessAt (pointOf (150.0, -25.0)) + 0.2f);
 
     // The output tap with band 1 cutting the left side hard at 1 kHz: the
     // tone moves toward the right on the map.
