@@ -75,8 +75,17 @@ void StereoAnalyserLayer::setShown (bool isShown)
     applyTap();
 }
 
+void StereoAnalyserLayer::showStill (const DirectionAnalyser& finished)
+{
+    processor.setAnalyserTap (Source::off);
+    still = &finished;
+    running = true;
+    makePicture();
+}
+
 void StereoAnalyserLayer::applyTap()
 {
+    still = nullptr;
     const bool shouldRun = shown && source != Source::off;
     const auto tap = shouldRun ? source : Source::off;
     if (shouldRun && (! running || processor.getAnalyserTap() != tap))
@@ -97,7 +106,7 @@ void StereoAnalyserLayer::applyTap()
 
 bool StereoAnalyserLayer::update()
 {
-    if (! running)
+    if (! running || still != nullptr)
         return false;
 
     const double rate = processor.getOversampledRate() * 0.5;
@@ -121,7 +130,8 @@ bool StereoAnalyserLayer::update()
 
 void StereoAnalyserLayer::makePicture()
 {
-    const int numF = analyser->numFrequencies();
+    const auto* pictured = getAnalyser();
+    const int numF = pictured->numFrequencies();
     constexpr int rows = DirectionAnalyser::numRows;
     cellValues.resize ((size_t) (numF * rows));
     lineValues.resize ((size_t) rows);
@@ -133,7 +143,7 @@ void StereoAnalyserLayer::makePicture()
     for (int f = 0; f < numF; ++f)
     {
         for (int row = 0; row < rows; ++row)
-            lineValues[(size_t) row] = scaled (fastDecibels (analyser->averagePower (f, row)));
+            lineValues[(size_t) row] = scaled (fastDecibels (pictured->averagePower (f, row)));
         float* column = cellValues.data() + f * rows;
         for (int row = 0; row < DirectionAnalyser::numDirections; ++row)
         {
@@ -157,7 +167,7 @@ void StereoAnalyserLayer::compose (const juce::Image& response, juce::Rectangle<
         return;
 
     const int w = response.getWidth(), h = response.getHeight();
-    const int numF = analyser->numFrequencies();
+    const int numF = getAnalyser()->numFrequencies();
     constexpr int rows = DirectionAnalyser::numRows;
     if (! composed.isValid() || composed.getBounds() != response.getBounds() || (int) columnCell.size() != w)
     {

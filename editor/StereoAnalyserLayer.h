@@ -43,6 +43,11 @@ public:
     // picture changed (then the caller repaints).
     bool update();
 
+    // Shows a finished analysis (a whole file's, from the command line)
+    // instead of the processor's signal, until the layer is switched again.
+    // The analysis must outlive the layer's use of it.
+    void showStill (const DirectionAnalyser& finished);
+
     // Lays the energy over the map's response picture (one pixel per plot
     // pixel: frequencies across on the map's axis, directions down), cell
     // values interpolated between cell centres, and makes the anti-phase
@@ -58,7 +63,7 @@ public:
 
     // The analysis itself (nullptr before the first samples), for the
     // readout and tests.
-    const DirectionAnalyser* getAnalyser() const noexcept { return analyser.get(); }
+    const DirectionAnalyser* getAnalyser() const noexcept { return still != nullptr ? still : analyser.get(); }
 
     // Where a level falls on the picture's scale, 0 to 1.
     static float scaled (float levelDb) noexcept;
@@ -72,6 +77,7 @@ private:
     bool shown = false, running = false;
 
     std::unique_ptr<DirectionAnalyser> analyser;
+    const DirectionAnalyser* still = nullptr;
     std::vector<float> readLeft, readRight;
     // The picture's scale value (0 to 1) per cell, direction rows then the
     // anti-phase row for each frequency; empty until the first picture.

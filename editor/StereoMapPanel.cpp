@@ -78,6 +78,16 @@ void StereoMapPanel::setAnalyserSource (StereoAnalyserLayer::Source source)
     repaint();
 }
 
+void StereoMapPanel::showStillAnalysis (const DirectionAnalyser& finished)
+{
+    for (auto& button : analyserButtons)
+        button.setVisible (false);
+    refreshIfStale();
+    analyser.showStill (finished);
+    analyser.compose (mapImage, antiPhaseStrip);
+    repaint();
+}
+
 void StereoMapPanel::refreshAnalyser()
 {
     // Only the plot and the anti-phase strip change with the picture.

@@ -80,6 +80,10 @@ public:
     const StereoAnalyserLayer& getAnalyserLayer() const noexcept { return analyser; }
     // Reads and analyses what the audio thread copied (what the timer does).
     void refreshAnalyser();
+    // A still picture of a finished analysis (the command line's whole-file
+    // picture): the map as it is now with that energy over it, without the
+    // switch. The analysis must outlive the panel's use of it.
+    void showStillAnalysis (const DirectionAnalyser& finished);
 
     // Colour of a level on the map's diverging scale.
     static juce::Colour colourOfLevel (float levelDb) noexcept;
