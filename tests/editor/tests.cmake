@@ -30,3 +30,15 @@ if(TARGET trelvane-vst3host)
             --out ${CMAKE_BINARY_DIR}/editor-screenshots)
     set_tests_properties(trelvane-editor-window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()
+
+# The map's stereo analyser in a real window while the test host plays a
+# file through the plug-in: the picture, the frame rate and CPU use, and the
+# map's two modifier gestures.
+if(TARGET trelvane-vst3host)
+    add_test(NAME trelvane-analyser-window
+        COMMAND ${trelvane_window_python} ${CMAKE_CURRENT_LIST_DIR}/analyser_window_test.py
+            --host $<TARGET_FILE:trelvane-vst3host>
+            --plugin $<TARGET_FILE_DIR:Trelvane_VST3>/../..
+            --out ${CMAKE_BINARY_DIR}/analyser-screenshots)
+    set_tests_properties(trelvane-analyser-window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+endif()
