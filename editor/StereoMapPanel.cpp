@@ -255,6 +255,7 @@ void StereoMapPanel::recompute()
 //==============================================================================
 void StereoMapPanel::paint (juce::Graphics& g)
 {
+    ++framesPainted;
     g.fillAll (panelColour);
     // With the analyser on, the map as the analyser composed it.
     if (analyser.hasPicture())

@@ -80,6 +80,9 @@ public:
     const StereoAnalyserLayer& getAnalyserLayer() const noexcept { return analyser; }
     // Reads and analyses what the audio thread copied (what the timer does).
     void refreshAnalyser();
+    // How many times the panel has been painted (in whole or in part), for
+    // the frame-rate test.
+    int getFramesPainted() const noexcept { return framesPainted; }
     // A still picture of a finished analysis (the command line's whole-file
     // picture): the map as it is now with that energy over it, without the
     // switch. The analysis must outlive the panel's use of it.
@@ -137,6 +140,7 @@ private:
     StereoAnalyserLayer analyser;
     juce::TextButton analyserButtons[3];
     juce::Rectangle<int> antiPhaseStrip, analyserLegendArea;
+    int framesPainted = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoMapPanel)
 };

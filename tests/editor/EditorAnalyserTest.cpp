@@ -7,6 +7,11 @@
 #include "support/PannedSignals.h"
 
 #include <algorithm>
+#include <X11/Xlib.h>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
 #include <cstdlib>
 
 using namespace editortest;
@@ -201,6 +206,67 @@ TEST_F (AnalyserEditor, CtrlHoldSolosTheBandAndReleaseRestoresTheSolos)
     // Every change the host heard lay inside its gesture.
     EXPECT_EQ (host.gestureBegins.size(), host.gestureEnds.size());
     EXPECT_EQ (host.changes.size(), 4u) << "solo1 and solo3 off/on, then back";
+}
+
+// In a real window on an X display, with audio playing at the pace of real
+// time: the map repaints for the analyser, but no more than thirty times a
+// second. (Skipped without a display; run the binary under xvfb-run.)
+TEST (AnalyserWindow, LiveMapRepaintsAtMostThirtyTimesASecond)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    // Without a window manager some atoms are missing and property requests
+    // on them fail harmlessly; Xlib's default handler would end the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    TrelvaneAudioProcessor processor;
+    processor.prepareToPlay (48000, 512);
+    TrelvaneAudioProcessorEditor editor (processor);
+    editor.setMapOpen (true);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto& map = *editor.getMapPanel();
+    map.setAnalyserSource (Tap::input);
+
+    // A tone whose direction sweeps across the field, in real time.
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto due = std::chrono::steady_clock::now();
+        for (long position = 0; playing.load(); position += 512)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const double t = (double) (position + i) / 48000.0;
+                const double phi = 0.785 + 0.78 * std::sin (t * 2.0);
+                const double x = 0.3 * std::sin (2.0 * M_PI * 2000.0 * t);
+                buffer.setSample (0, i, (float) (std::cos (phi) * x));
+                buffer.setSample (1, i, (float) (std::sin (phi) * x));
+            }
+            processor.processBlock (buffer, midi);
+            due += std::chrono::microseconds (10667);
+            std::this_thread::sleep_until (due);
+        }
+    });
+
+    deliverPendingMessages (500);
+    const int framesBefore = map.getFramesPainted();
+    const auto cpuBefore = std::clock();
+    const auto start = std::chrono::steady_clock::now();
+    deliverPendingMessages (4000);
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const double cpuPercent = 100.0 * (double) (std::clock() - cpuBefore) / CLOCKS_PER_SEC / seconds;
+    const double framesPerSecond = (map.getFramesPainted() - framesBefore) / seconds;
+    playing = false;
+    audio.join();
+    editor.removeFromDesktop();
+
+    std::printf ("map with the analyser on, in a window: %.1f frames per second, %.1f %% of one core (this process, audio included)\n",
+                 framesPerSecond, cpuPercent);
+    EXPECT_LE (framesPerSecond, 30.5);
+    EXPECT_GE (framesPerSecond, 10.0) << "the picture follows the sound";
 }
 } // namespace
 

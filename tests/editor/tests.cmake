@@ -12,6 +12,9 @@ trelvane_add_plugin_test(trelvane-editor-tests
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueLabelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorAnalyserTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowScaleLimitTest.cpp)
+# The analyser's frame-rate case opens a real window (X11 for its error handler).
+find_package(X11 REQUIRED)
+target_link_libraries(trelvane-editor-tests PRIVATE X11::X11)
 target_compile_definitions(trelvane-editor-tests PRIVATE
     TRELVANE_EDITOR_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/reference/closed-window.png")
 
