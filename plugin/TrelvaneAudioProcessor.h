@@ -177,8 +177,12 @@ private:
     // holds (sized in prepareToPlay; longer blocks go in parts).
     std::vector<float> dryLeft, dryRight;
 
-    // Over a second at 48 kHz: the map reads it thirty times a second.
-    StereoSampleRing analyserRing { 1 << 16 };
+    // A third of a second at 48 kHz (two and a half of the map's reads at
+    // 192 kHz; the map reads thirty times a second). Small, so that the
+    // audio thread's copy stays in cache: with 65536 frames the feeding
+    // block cost about 2 % more than one without; at this size the two are
+    // within the benchmark's noise.
+    StereoSampleRing analyserRing { 1 << 14 };
     std::atomic<AnalyserTap> analyserTap { AnalyserTap::off };
 
     std::atomic<float> oversampledRate { 88200.0f };
