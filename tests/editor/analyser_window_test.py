@@ -10,14 +10,16 @@ the editor is open. Then, with xdotool:
      checks that it is bright where the fixed tone is and dark at the same
      frequency on the other side;
   2. measures the host process's CPU use (all of its threads, the audio
-     thread included) and the window's frames per second over ten seconds
-     each: map open with the analyser on, map open with it off, map closed;
+     thread included) over ten seconds each: map open with the analyser on,
+     map open with it off, map closed;
   3. Shift-clicks the map near band 2's handle: band 2 comes to that
      frequency and direction (one gesture each for frequency and angle);
   4. Ctrl-presses band 3's handle: band 3 is soloed while the mouse is held,
      and the solos are back as they were on release.
-Fails if the frame rate goes above 30, or the CPU use with the analyser on
-above 15 % of one core. Captures are left in the output folder.
+Fails if the CPU use with the analyser on is above 15 % of one core. (The
+plug-in draws in a window of its own inside the host's, so the frame rate
+is measured in the editor tests instead: AnalyserWindow in
+EditorAnalyserTest.cpp.) Captures are left in the output folder.
 """
 
 import argparse
@@ -41,7 +43,6 @@ DESIGN_HEIGHT = 543
 ANALYSER_IN = (27, 30, 18, 15)
 ANALYSER_OFF = (6, 30, 20, 15)
 MEASURE_SECONDS = 10.0
-MAX_FPS = 30.0
 MAX_CPU_PERCENT = 15.0
 
 
@@ -89,19 +90,13 @@ def process_cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
 
 
-def frames(host):
-    host.ask("frames")
-    return int(host.next_line().split()[1])
-
-
 def measure(host, what):
-    cpu0, frames0, t0 = process_cpu_seconds(host.process.pid), frames(host), time.monotonic()
+    cpu0, t0 = process_cpu_seconds(host.process.pid), time.monotonic()
     time.sleep(MEASURE_SECONDS)
-    cpu1, frames1, t1 = process_cpu_seconds(host.process.pid), frames(host), time.monotonic()
+    cpu1, t1 = process_cpu_seconds(host.process.pid), time.monotonic()
     cpu = 100.0 * (cpu1 - cpu0) / (t1 - t0)
-    fps = (frames1 - frames0) / (t1 - t0)
-    print(f"{what}: CPU {cpu:.1f} % of one core, {fps:.1f} frames per second")
-    return cpu, fps
+    print(f"{what}: CPU {cpu:.1f} % of one core")
+    return cpu
 
 
 def main():
@@ -168,13 +163,11 @@ def main():
             problems.append(f"the tone does not show on the map: {at_tone} at the tone, {other_side} elsewhere")
 
         # 2. The cost, three ways.
-        on_cpu, on_fps = measure(host, "map open, analyser on (input)")
+        on_cpu = measure(host, "map open, analyser on (input)")
         click(*on_map(ANALYSER_OFF))
-        off_cpu, off_fps = measure(host, "map open, analyser off")
+        off_cpu = measure(host, "map open, analyser off")
         click(*toggle)
-        closed_cpu, closed_fps = measure(host, "map closed")
-        if on_fps > MAX_FPS + 0.5:
-            problems.append(f"{on_fps:.1f} frames per second with the analyser on")
+        closed_cpu = measure(host, "map closed")
         if on_cpu > MAX_CPU_PERCENT:
             problems.append(f"{on_cpu:.1f} % CPU with the analyser on")
 
@@ -220,8 +213,8 @@ def main():
         print(f"solos: before {solos(after)}, held {solos(held)}, released {solos(released)}")
         if solos(held) != [0.0, 0.0, 1.0, 0.0, 0.0] or solos(released) != solos(after):
             problems.append(f"Ctrl-hold did not solo band 3 while held: {solos(held)} then {solos(released)}")
-        print(f"figures: analyser on {on_cpu:.1f} % / {on_fps:.1f} fps; analyser off {off_cpu:.1f} % / {off_fps:.1f} fps; "
-              f"map closed {closed_cpu:.1f} % / {closed_fps:.1f} fps; captures in {args.out}")
+        print(f"CPU: analyser on {on_cpu:.1f} %; analyser off {off_cpu:.1f} %; map closed {closed_cpu:.1f} %; "
+              f"captures in {args.out}")
     finally:
         if host is not None:
             host.quit()

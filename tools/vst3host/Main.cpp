@@ -8,9 +8,6 @@
 // stereo file through the plug-in in a loop, block by block at the pace of
 // real time, as a playing host does (the output goes nowhere).
 //
-//   frames   -> "frames N": how many times the window has been painted (in
-//               whole or in part) since it was opened
-//
 //   window   -> "window X Y W H": the editor's bounds on the screen
 //   params   -> "param INDEX NAME VALUE TEXT" per parameter, then "end"
 //   events   -> "events CHANGES BEGINS ENDS": what the plug-in reported to
@@ -90,9 +87,6 @@ public:
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
-    // After the children, for every region painted: one frame each.
-    void paintOverChildren (juce::Graphics&) override { ++framesPainted; }
-    int framesPainted = 0;
     void resized() override { editor.setBounds (getLocalBounds()); }
 
     void childBoundsChanged (juce::Component* child) override
@@ -232,10 +226,6 @@ public:
             for (const auto& edit : recorder.getEdits())
                 say ("change " + juce::String (edit.index) + " " + juce::String (edit.value, 9));
             say ("end");
-        }
-        else if (command == "frames")
-        {
-            say ("frames " + juce::String (window != nullptr ? window->framesPainted : 0));
         }
         else if (command == "quit")
         {
