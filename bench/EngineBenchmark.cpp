@@ -17,6 +17,8 @@
 //            (Lv2Peer.cpp), at the same rate and block size.
 //  Gliding   ours with all five bands gliding all the time (every value
 //            of every band changed before every block; and only the gains).
+//  Analyser  ours with the stereo analyser's tap copying each block into
+//            its ring, against the same with the tap off.
 //  Silence   ours on a loud burst followed by silence, against noise of the
 //            same length: filters whose memories decay into denormal numbers
 //            would make the silence slower.
@@ -24,7 +26,8 @@
 // Every result of these three is reported in nanoseconds per host sample (CPU
 // time), and the run ends with one summary line comparing them at block size
 // 512. The same binary also times a refresh of the editor's map
-// (StereoMapBenchmark.cpp).
+// (StereoMapBenchmark.cpp) and one frame of the stereo analyser with its
+// repaint (StereoAnalyserBenchmark.cpp).
 
 #include "dsp/BandChain.h"
 #include "dsp/BandFilter.h"
@@ -148,6 +151,29 @@ void Ours (benchmark::State& state, BandChain::VectorPath path)
     {
         source.copyNextBlock (buffer);
         processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
+    }
+    setSampleCounter (state, n);
+}
+
+// Ours with the stereo analyser's tap on (the block's input copied into the
+// ring for the editor) and off, at the fastest path. The ring is emptied
+// after each block the way its reader would, so that every block is copied
+// whole (a full ring would drop the copy and flatter the figure).
+void OursAnalyserFeed (benchmark::State& state, bool feeding)
+{
+    const int n = (int) state.range (0);
+    auto processor = makeProcessor (n);
+    processor->setAnalyserTap (feeding ? TrelvaneAudioProcessor::AnalyserTap::input : TrelvaneAudioProcessor::AnalyserTap::off);
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    auto& source = programme();
+
+    for (auto _ : state)
+    {
+        source.copyNextBlock (buffer);
+        processor->processBlock (buffer, midi);
+        processor->getAnalyserRing().discardAll();
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
     }
     setSampleCounter (state, n);
@@ -552,6 +578,12 @@ int main (int argc, char** argv)
                     ->Arg (64)
                     ->Arg (512)
                     ->Unit (benchmark::kMicrosecond);
+    for (const bool feeding : { false, true })
+        benchmark::RegisterBenchmark (feeding ? "Ours[analyser feeding]" : "Ours[analyser off]",
+                                      [feeding] (benchmark::State& s) { OursAnalyserFeed (s, feeding); })
+            ->Arg (64)
+            ->Arg (512)
+            ->Unit (benchmark::kMicrosecond);
     withBlockSizes (benchmark::RegisterBenchmark ("Baseline", Baseline));
     withBlockSizes (benchmark::RegisterBenchmark ("Limit", Limit));
     for (const auto* peer : { "lsp", "fil4" })
@@ -620,6 +652,9 @@ int main (int argc, char** argv)
         versusPeer += part;
     }
     std::printf ("peers at 512: lsp %.2f; fil4 %.2f; ours vs lsp: %s\n", lsp, reporter.get ("Peer[fil4]/512"), versusPeer.c_str());
+    std::printf ("analyser feeding vs off: %.3f at 512, %.3f at 64\n",
+                 reporter.get ("Ours[analyser feeding]/512") / reporter.get ("Ours[analyser off]/512"),
+                 reporter.get ("Ours[analyser feeding]/64") / reporter.get ("Ours[analyser off]/64"));
     std::printf ("silence after burst vs noise: %.2f\n",
                  reporter.get ("Ours[burst then silence]") / reporter.get ("Ours[noise]"));
     return 0;

@@ -6,6 +6,7 @@ find_package(benchmark REQUIRED)
 add_executable(trelvane-bench
     ${CMAKE_CURRENT_LIST_DIR}/EngineBenchmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StereoMapBenchmark.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoAnalyserBenchmark.cpp
     $<$<NOT:$<BOOL:${WIN32}>>:${CMAKE_CURRENT_LIST_DIR}/Lv2Peer.cpp>
     # The framework's DSP module, which only the plain comparison chain uses.
     # The shared-code library already holds the modules it depends on, so this

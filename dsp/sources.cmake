@@ -8,4 +8,7 @@ set(TRELVANE_DSP_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/BandGlide.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandChain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DryWetFade.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/StereoResponse.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/StereoResponse.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SmallFft.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StereoSampleRing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DirectionAnalyser.cpp)

@@ -31,12 +31,35 @@ const juce::Colour gridColour (0x40ffffff);
 const juce::Colour textColour (0xffd8d8d8);
 } // namespace
 
-StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : processor (processorToShow)
+StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : processor (processorToShow), analyser (processorToShow)
 {
     setOpaque (true);
     setRepaintsOnMouseActivity (false);
     setTooltip ("Drag a numbered handle to move its band's frequency and angle; "
-                "the wheel changes its gain (peak and shelves); double-click resets it");
+                "the wheel changes its gain (peak and shelves); double-click resets it; "
+                "Ctrl-hold a handle to solo its band; Shift-click the map to bring the nearest band there");
+
+    // The analyser's switch: one of three, remembered by the processor.
+    using Source = StereoAnalyserLayer::Source;
+    const struct { Source source; const char* name; const char* text; const char* tip; } switches[] = {
+        { Source::off, "analyserOff", "Off", "No analyser" },
+        { Source::input, "analyserInput", "In", "Show where the input's sound is: energy by frequency and direction" },
+        { Source::output, "analyserOutput", "Out", "Show where the output's sound is: energy by frequency and direction" },
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& button = analyserButtons[i];
+        const auto source = switches[i].source;
+        button.setName (switches[i].name);
+        button.setButtonText (switches[i].text);
+        button.setTooltip (switches[i].tip);
+        button.setRadioGroupId (1);
+        button.setClickingTogglesState (true);
+        button.setToggleState (source == processor.editorAnalyserSource, juce::dontSendNotification);
+        button.onClick = [this, source] { setAnalyserSource (source); };
+        addAndMakeVisible (button);
+    }
+    analyser.setSource (processor.editorAnalyserSource);
     startTimerHz (refreshesPerSecond);
 }
 
@@ -46,8 +69,38 @@ StereoMapPanel::~StereoMapPanel()
     endDrag();
 }
 
+void StereoMapPanel::setAnalyserSource (StereoAnalyserLayer::Source source)
+{
+    processor.editorAnalyserSource = source;
+    analyser.setSource (source);
+    for (int i = 0; i < 3; ++i)
+        analyserButtons[i].setToggleState ((int) source == i, juce::dontSendNotification);
+    repaint();
+}
+
+void StereoMapPanel::showStillAnalysis (const DirectionAnalyser& finished)
+{
+    for (auto& button : analyserButtons)
+        button.setVisible (false);
+    refreshIfStale();
+    analyser.showStill (finished);
+    analyser.compose (mapImage, antiPhaseStrip);
+    repaint();
+}
+
+void StereoMapPanel::refreshAnalyser()
+{
+    // Only the plot and the anti-phase strip change with the picture.
+    if (analyser.update())
+    {
+        analyser.compose (mapImage, antiPhaseStrip);
+        repaint (plotArea.getUnion (antiPhaseStrip));
+    }
+}
+
 void StereoMapPanel::endDrag()
 {
+    endAudition();
     if (draggedBand < 0)
         return;
 
@@ -68,6 +121,8 @@ void StereoMapPanel::visibilityChanged()
 {
     if (! isVisible())
         endDrag();
+    // With the map closed the audio thread copies nothing and nothing is analysed.
+    analyser.setShown (isVisible());
 }
 
 //==============================================================================
@@ -117,6 +172,15 @@ void StereoMapPanel::resized()
     legendArea = area.removeFromRight (52).withTrimmedLeft (8).withWidth (12);
     area.removeFromRight (6);
     plotArea = area;
+    // Above the plot, in its top margin: the analyser's anti-phase strip.
+    antiPhaseStrip = juce::Rectangle<int> (plotArea.getX(), 1, plotArea.getWidth(), 6);
+    // Left of the plot, between the direction labels: the switch, then the
+    // analyser's scale.
+    const int buttonTop = plotArea.getY() + 22;
+    analyserButtons[0].setBounds (6, buttonTop, 20, 15);
+    analyserButtons[1].setBounds (27, buttonTop, 18, 15);
+    analyserButtons[2].setBounds (46, buttonTop, 22, 15);
+    analyserLegendArea = juce::Rectangle<int> (6, plotArea.getCentreY() + 16, 62, 34);
 
     // One map sample per pixel of the plot; the buffers and the picture are
     // made here, once per size, and only refilled afterwards.
@@ -137,6 +201,8 @@ void StereoMapPanel::resized()
 void StereoMapPanel::timerCallback()
 {
     refreshIfStale();
+    if (isVisible())
+        refreshAnalyser();
 }
 
 void StereoMapPanel::refreshIfStale()
@@ -175,10 +241,13 @@ void StereoMapPanel::recompute()
     const int w = mapImage.getWidth(), h = mapImage.getHeight();
     response.fillMap (frequencies.data(), w, directions.data(), h, levels.data());
 
-    juce::Image::BitmapData pixels (mapImage, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels.setPixelColour (x, y, colourOfLevel (levels[(size_t) (x * h + y)]));
+    {
+        juce::Image::BitmapData pixels (mapImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.setPixelColour (x, y, colourOfLevel (levels[(size_t) (x * h + y)]));
+    }
+    analyser.compose (mapImage, antiPhaseStrip);
 
     repaint();
 }
@@ -186,11 +255,22 @@ void StereoMapPanel::recompute()
 //==============================================================================
 void StereoMapPanel::paint (juce::Graphics& g)
 {
+    ++framesPainted;
     g.fillAll (panelColour);
-    if (! mapImage.isNull())
+    // With the analyser on, the map as the analyser composed it.
+    if (analyser.hasPicture())
+        analyser.paint (g, plotArea, antiPhaseStrip);
+    else if (! mapImage.isNull())
         g.drawImageAt (mapImage, plotArea.getX(), plotArea.getY());
     drawGrid (g);
     drawLegend (g);
+    if (analyser.isRunning())
+    {
+        g.setColour (textColour);
+        g.setFont (EmbeddedTypeface::plain (9.0f));
+        g.drawText ("analyser", juce::Rectangle<int> (6, plotArea.getY() + 10, 62, 11), juce::Justification::centredLeft);
+    }
+    analyser.paintLegend (g, analyserLegendArea);
     drawHandles (g);
     drawReadout (g);
 }
@@ -312,11 +392,28 @@ void StereoMapPanel::drawReadout (juce::Graphics& g) const
     const double level = response.levelDb (hz, phi);
 
     const auto hzText = hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (juce::roundToInt (hz)) + " Hz";
-    const auto text = hzText + "   " + (degrees > 0.05 ? "+" : "") + juce::String (degrees, 1) + " deg   "
-                    + (level > 0.05 ? "+" : "") + juce::String (level, 1) + " dB";
+    auto text = hzText + "   " + (degrees > 0.05 ? "+" : "") + juce::String (degrees, 1) + " deg   "
+              + (level > 0.05 ? "+" : "") + juce::String (level, 1) + " dB";
+
+    // With the analyser on: the energy in the cell under the pointer, its
+    // 300 ms average and its peak hold.
+    float boxWidth = 196.0f;
+    const auto* analysis = analyser.isRunning() ? analyser.getAnalyser() : nullptr;
+    if (analysis != nullptr && analysis->cellOfFrequency (hz) >= 0)
+    {
+        const int f = analysis->cellOfFrequency (hz);
+        const int row = juce::jlimit (0, DirectionAnalyser::numDirections - 1, juce::roundToInt (degrees + 45.0));
+        const auto shown = [] (float power)
+        {
+            const float db = DirectionAnalyser::decibels (power);
+            return db <= StereoAnalyserLayer::floorDb ? juce::String ("-") : juce::String (db, 0);
+        };
+        text += "   energy " + shown (analysis->averagePower (f, row)) + " (peak " + shown (analysis->peakPower (f, row)) + ") dB";
+        boxWidth = 330.0f;
+    }
 
     g.setFont (EmbeddedTypeface::plain (11.0f));
-    const auto box = juce::Rectangle<float> ((float) plotArea.getRight() - 200.0f, (float) plotArea.getY() + 4.0f, 196.0f, 16.0f);
+    const auto box = juce::Rectangle<float> ((float) plotArea.getRight() - boxWidth - 4.0f, (float) plotArea.getY() + 4.0f, boxWidth, 16.0f);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (textColour);
@@ -344,7 +441,13 @@ void StereoMapPanel::mouseDown (const juce::MouseEvent& e)
     endDrag();
     draggedBand = handleAt (e.position);
     if (draggedBand < 0)
+    {
+        if (e.mods.isShiftDown() && plotArea.toFloat().contains (e.position))
+            placeNearestBand (e.position);
         return;
+    }
+    if (e.mods.isCommandDown())
+        startAudition (draggedBand);
 
     // Nothing is written yet: a press alone changes nothing, and each axis's
     // gesture begins when that axis first moves.
@@ -410,6 +513,70 @@ void StereoMapPanel::mouseDoubleClick (const juce::MouseEvent& e)
         processor.setParameterNotifyingHost (index, (float) defaultValue (index));
     for (const int index : indices)
         processor.endParameterChangeGesture (index);
+    parametersChanged();
+}
+
+void StereoMapPanel::placeNearestBand (juce::Point<float> position)
+{
+    int nearest = 0;
+    for (int band = 1; band < StereoResponse::numBands; ++band)
+        if (handlePosition (band).getDistanceFrom (position) < handlePosition (nearest).getDistanceFrom (position))
+            nearest = band;
+
+    // Both axes are linear in their stored values across the plot; the band
+    // moves there as one change, both values inside their gestures together.
+    using namespace ParameterTable;
+    const int indices[] = { indexOf (nearest, freq), indexOf (nearest, angle) };
+    const double values[] = { (position.x - (float) plotArea.getX()) / (double) juce::jmax (1, plotArea.getWidth()),
+                              (position.y - (float) plotArea.getY()) / (double) juce::jmax (1, plotArea.getHeight()) };
+    for (const int index : indices)
+        processor.beginParameterChangeGesture (index);
+    for (int i = 0; i < 2; ++i)
+        processor.setParameterNotifyingHost (indices[i], (float) juce::jlimit (0.0, 1.0, values[i]));
+    for (const int index : indices)
+        processor.endParameterChangeGesture (index);
+    parametersChanged();
+}
+
+void StereoMapPanel::startAudition (int band)
+{
+    using namespace ParameterTable;
+    std::array<double, StereoResponse::numBands> before {};
+    for (int b = 0; b < StereoResponse::numBands; ++b)
+        before[(size_t) b] = processor.getStoredParameterValue (indexOf (b, solo));
+    soloBeforeAudition = before;
+
+    // Only this band sounds: its solo on, every other band's off.
+    for (int b = 0; b < StereoResponse::numBands; ++b)
+    {
+        const float value = b == band ? 1.0f : 0.0f;
+        const int index = indexOf (b, solo);
+        if ((float) before[(size_t) b] == value)
+            continue;
+        processor.beginParameterChangeGesture (index);
+        processor.setParameterNotifyingHost (index, value);
+        processor.endParameterChangeGesture (index);
+    }
+    parametersChanged();
+}
+
+void StereoMapPanel::endAudition()
+{
+    if (! soloBeforeAudition)
+        return;
+
+    using namespace ParameterTable;
+    const auto before = *soloBeforeAudition;
+    soloBeforeAudition.reset();
+    for (int b = 0; b < StereoResponse::numBands; ++b)
+    {
+        const int index = indexOf (b, solo);
+        if ((float) processor.getStoredParameterValue (index) == (float) before[(size_t) b])
+            continue;
+        processor.beginParameterChangeGesture (index);
+        processor.setParameterNotifyingHost (index, (float) before[(size_t) b]);
+        processor.endParameterChangeGesture (index);
+    }
     parametersChanged();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "dsp/StereoResponse.h"
+#include "editor/StereoAnalyserLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 class TrelvaneAudioProcessor;
@@ -19,6 +22,16 @@ class TrelvaneAudioProcessor;
 // gain knob's step (nothing for a design without gain), one gesture per
 // notch; a double-click returns its frequency and angle to their defaults;
 // all through the parameter interface the knobs use.
+//
+// Shift-click on the map away from the handles moves the band whose handle is
+// nearest (on the map) to that frequency and direction, both values in one
+// host gesture. Ctrl-press on a handle (Cmd on a Mac) solos that band while
+// the mouse is held (the handle still drags), and puts every band's solo back
+// as it was on release.
+//
+// The stereo analyser (StereoAnalyserLayer) draws the energy of the input or
+// the output under the handles; its switch (Off / In / Out) sits left of the
+// map. It runs only while the map is shown and the switch is not Off.
 //
 // The map is computed on the message thread from the stored parameter values
 // (never from the audio thread's filters), only after a change, and at most
@@ -62,6 +75,19 @@ public:
     // Recomputes now if anything changed (what the timer does).
     void refreshIfStale();
 
+    // The analyser's switch and its layer, for tests and the editor.
+    void setAnalyserSource (StereoAnalyserLayer::Source source);
+    const StereoAnalyserLayer& getAnalyserLayer() const noexcept { return analyser; }
+    // Reads and analyses what the audio thread copied (what the timer does).
+    void refreshAnalyser();
+    // How many times the panel has been painted (in whole or in part), for
+    // the frame-rate test.
+    int getFramesPainted() const noexcept { return framesPainted; }
+    // A still picture of a finished analysis (the command line's whole-file
+    // picture): the map as it is now with that energy over it, without the
+    // switch. The analysis must outlive the panel's use of it.
+    void showStillAnalysis (const DirectionAnalyser& finished);
+
     // Colour of a level on the map's diverging scale.
     static juce::Colour colourOfLevel (float levelDb) noexcept;
     static constexpr float scaleLimitDb = 24.0f;
@@ -72,6 +98,9 @@ private:
     void endDrag();
     void writeDragged (int index, double value, bool& gestureOpen);
     void readSettings (StereoResponse::Settings& settings) const;
+    void placeNearestBand (juce::Point<float> position);
+    void startAudition (int band);
+    void endAudition();
 
     juce::Point<float> handlePosition (int band) const;
     int handleAt (juce::Point<float> position) const;
@@ -103,6 +132,15 @@ private:
     };
     HandleDrag drag;
     std::optional<juce::Point<float>> pointer;
+
+    // The solo values every band had before a Ctrl-press soloed one, while
+    // the mouse is held.
+    std::optional<std::array<double, StereoResponse::numBands>> soloBeforeAudition;
+
+    StereoAnalyserLayer analyser;
+    juce::TextButton analyserButtons[3];
+    juce::Rectangle<int> antiPhaseStrip, analyserLegendArea;
+    int framesPainted = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoMapPanel)
 };

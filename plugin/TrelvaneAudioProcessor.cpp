@@ -189,6 +189,11 @@ void TrelvaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hos
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
 
+    // The analyser's copy: a plain copy into the ring, nothing else here.
+    const auto tap = analyserTap.load (std::memory_order_relaxed);
+    if (tap == AnalyserTap::input)
+        analyserRing.write (left, right, (size_t) n);
+
     // Upsampling, the bands and downsampling in one pass over the block, both
     // channels side by side; the oversampled frames never reach memory. Any
     // filter or sampler memory that came out non-finite is zero afterwards.
@@ -202,20 +207,24 @@ void TrelvaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hos
     if (hostBypassFade.isSteadyWet())
     {
         run (left, right, n);
-        return;
+    }
+    else
+    {
+        // In parts of an even length, so that the offset falls where it falls
+        // for the whole block.
+        const int capacity = (int) dryLeft.size();
+        for (int start = 0; start < n; start += capacity)
+        {
+            const int count = juce::jmin (capacity, n - start);
+            std::copy (left + start, left + start + count, dryLeft.data());
+            std::copy (right + start, right + start + count, dryRight.data());
+            run (left + start, right + start, count);
+            hostBypassFade.mix (dryLeft.data(), dryRight.data(), left + start, right + start, count);
+        }
     }
 
-    // In parts of an even length, so that the offset falls where it falls
-    // for the whole block.
-    const int capacity = (int) dryLeft.size();
-    for (int start = 0; start < n; start += capacity)
-    {
-        const int count = juce::jmin (capacity, n - start);
-        std::copy (left + start, left + start + count, dryLeft.data());
-        std::copy (right + start, right + start + count, dryRight.data());
-        run (left + start, right + start, count);
-        hostBypassFade.mix (dryLeft.data(), dryRight.data(), left + start, right + start, count);
-    }
+    if (tap == AnalyserTap::output)
+        analyserRing.write (left, right, (size_t) n);
 }
 
 bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
@@ -642,3 +651,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new TrelvaneAudioProcessor();
 }
+
+// The audio thread reads the tap with a plain atomic load.
+static_assert (std::atomic<TrelvaneAudioProcessor::AnalyserTap>::is_always_lock_free);

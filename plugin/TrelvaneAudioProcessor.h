@@ -3,6 +3,7 @@
 #include "dsp/BandChain.h"
 #include "dsp/DryWetFade.h"
 #include "dsp/PolyphaseHalfBand.h"
+#include "dsp/StereoSampleRing.h"
 #include "state/ABComparison.h"
 #include "state/EditHistory.h"
 #include "state/ParameterStore.h"
@@ -116,6 +117,25 @@ public:
     // the map panel is open, and the user's enlargement of the window.
     bool editorMapOpen = false;
     double editorScale = 1.0;
+
+    // The stereo analyser's feed. The audio thread copies each block's input
+    // (before the bands) or output (after them and the host's bypass) into a
+    // lock-free ring that the editor's map reads and analyses; with the tap
+    // off it copies nothing. Set by the reader (any one thread), taken at the
+    // next block.
+    enum class AnalyserTap
+    {
+        off,
+        input,
+        output
+    };
+    void setAnalyserTap (AnalyserTap tap) noexcept { analyserTap.store (tap, std::memory_order_release); }
+    AnalyserTap getAnalyserTap() const noexcept { return analyserTap.load (std::memory_order_acquire); }
+    // The one reader's end of the ring (the writer is the audio thread).
+    StereoSampleRing& getAnalyserRing() noexcept { return analyserRing; }
+    // What the map's analyser switch shows (the editor's setting, kept for
+    // the life of this instance like the map's; not saved).
+    AnalyserTap editorAnalyserSource = AnalyserTap::off;
     float getParameterValue (const juce::String& id) const;
 
     // The editor's undo and redo, A/B comparison and presets, kept for the
@@ -208,6 +228,14 @@ private:
     // The input of the samples in hand while the host's bypass fades or
     // holds (sized in prepareToPlay; longer blocks go in parts).
     std::vector<float> dryLeft, dryRight;
+
+    // A third of a second at 48 kHz (two and a half of the map's reads at
+    // 192 kHz; the map reads thirty times a second). Small, so that the
+    // audio thread's copy stays in cache: with 65536 frames the feeding
+    // block cost about 2 % more than one without; at this size the two are
+    // within the benchmark's noise.
+    StereoSampleRing analyserRing { 1 << 14 };
+    std::atomic<AnalyserTap> analyserTap { AnalyserTap::off };
 
     std::atomic<float> oversampledRate { 88200.0f };
     std::atomic<bool> settleAtNextBlock { true };

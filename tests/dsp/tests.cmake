@@ -5,7 +5,8 @@ trelvane_add_dsp_test(trelvane-dsp-tests
     ${CMAKE_CURRENT_LIST_DIR}/BandChainTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StereoResponseTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BandTransitionTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PortableMathTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/PortableMathTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DirectionAnalyserTest.cpp)
 target_include_directories(trelvane-dsp-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/bitexact.cmake OPTIONAL)
 

@@ -348,8 +348,8 @@ TEST_F (HabitsEditor, EveryControlHasATooltip)
         }
     };
     visit (*editor);
-    EXPECT_EQ (controls, 25 + 25 + 5 + 10 + 1 + 1 + 6)
-        << "knobs, labels, menus, buttons, the map toggle, the map and the footer's six buttons";
+    EXPECT_EQ (controls, 25 + 25 + 5 + 10 + 1 + 1 + 6 + 3)
+        << "knobs, labels, menus, buttons, the map toggle, the map, the footer's six buttons and the analyser's switch";
 
     EXPECT_TRUE (find<juce::Button> ("BP2").getTooltip().containsIgnoreCase ("bypass"));
     EXPECT_TRUE (find<juce::Button> ("S2").getTooltip().containsIgnoreCase ("solo"));

@@ -11,7 +11,11 @@ trelvane_add_plugin_test(trelvane-editor-tests
     ${CMAKE_CURRENT_LIST_DIR}/EditorHabitsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorUndoPresetTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorValueLabelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorAnalyserTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowScaleLimitTest.cpp)
+# The analyser's frame-rate case opens a real window (X11 for its error handler).
+find_package(X11 REQUIRED)
+target_link_libraries(trelvane-editor-tests PRIVATE X11::X11)
 target_compile_definitions(trelvane-editor-tests PRIVATE
     TRELVANE_EDITOR_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/reference/closed-window.png")
 
@@ -29,4 +33,16 @@ if(TARGET trelvane-vst3host)
             --plugin $<TARGET_FILE_DIR:Trelvane_VST3>/../..
             --out ${CMAKE_BINARY_DIR}/editor-screenshots)
     set_tests_properties(trelvane-editor-window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+endif()
+
+# The map's stereo analyser in a real window while the test host plays a
+# file through the plug-in: the picture, the frame rate and CPU use, and the
+# map's two modifier gestures.
+if(TARGET trelvane-vst3host)
+    add_test(NAME trelvane-analyser-window
+        COMMAND ${trelvane_window_python} ${CMAKE_CURRENT_LIST_DIR}/analyser_window_test.py
+            --host $<TARGET_FILE:trelvane-vst3host>
+            --plugin $<TARGET_FILE_DIR:Trelvane_VST3>/../..
+            --out ${CMAKE_BINARY_DIR}/analyser-screenshots)
+    set_tests_properties(trelvane-analyser-window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()

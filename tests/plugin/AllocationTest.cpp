@@ -103,6 +103,42 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateWhileChangesGlide)
     EXPECT_EQ (allocations, 0);
 }
 
+// Feeding the stereo analyser is a copy into a ring made beforehand: no
+// allocation with either tap, while a reader takes the samples and once the
+// ring is full and the rest is dropped.
+TEST (RealTime, FeedingTheAnalyserDoesNotAllocate)
+{
+    using Tap = TrelvaneAudioProcessor::AnalyserTap;
+    TrelvaneAudioProcessor processor;
+    processor.prepareToPlay (48000, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> readLeft (512), readRight (512);
+
+    long allocations = -1;
+    std::thread audioThread ([&]
+    {
+        CountAllocations counter;
+        for (int block = 0; block < 1000; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                buffer.setSample (0, i, (float) std::sin (i * 0.01 + block));
+                buffer.setSample (1, i, (float) std::cos (i * 0.013 + block));
+            }
+            processor.setAnalyserTap (block < 500 ? Tap::input : Tap::output);
+            processor.processBlock (buffer, midi);
+            // Read for a while, then leave the ring to fill up.
+            if (block < 250 || (block >= 500 && block < 750))
+                processor.getAnalyserRing().read (readLeft.data(), readRight.data(), 512);
+        }
+        allocations = counter.count();
+    });
+    audioThread.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (processor.getAnalyserRing().droppedSamples(), 0u) << "the full ring was reached";
+}
+
 INSTANTIATE_TEST_SUITE_P (Paths, RealTimePaths,
                           testing::Values (BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes),
                           [] (const testing::TestParamInfo<BandChain::VectorPath>& path) { return std::string (BandChain::nameOf (path.param)); });

@@ -8,6 +8,7 @@ set(TRELVANE_PROCESSOR_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ClickTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EditorMemoryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FactoryPresetTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AnalyserFeedTest.cpp
     ${TRELVANE_STATE_TEST_SOURCES})
 
 trelvane_add_plugin_test(trelvane-plugin-tests ${TRELVANE_PROCESSOR_TEST_SOURCES})

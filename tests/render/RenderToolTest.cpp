@@ -1,6 +1,7 @@
 // trelvane-render as a user meets it: the built executable run as a separate
 // process on files in a scratch folder.
 #include "plugin/TrelvaneAudioProcessor.h"
+#include "support/PannedSignals.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -1873,6 +1874,200 @@ TEST_F (RenderTool, DemoSignalAndTheSetUpScriptsSetting)
     EXPECT_NEAR (dB (level (middle, 0, 110) / leftBass), -6.0, 1.0);
     EXPECT_LT (level (middle, 1, 2637), level (sides, 1, 2637));
 }
+
+//==============================================================================
+// --analyse: the whole file's energy by frequency and direction, as a picture
+// and as a table.
+struct AnalysedCell
+{
+    double hz = 0;
+    juce::String direction; // degrees, or "anti"
+    double levelDb = -1000;
+};
+
+class RenderAnalyses : public RenderTool
+{
+protected:
+    // A stereo float WAV of the given signal.
+    void writeSignal (const juce::String& name, const StereoSignal& s, int channels = 2)
+    {
+        juce::AudioBuffer<float> buffer (channels, (int) s.size());
+        buffer.copyFrom (0, 0, s.left.data(), (int) s.size());
+        if (channels > 1)
+            buffer.copyFrom (1, 0, s.right.data(), (int) s.size());
+        writeAudio (file (name), buffer, 48000, 32);
+    }
+
+    std::vector<AnalysedCell> readTable (const juce::String& name)
+    {
+        const auto lines = juce::StringArray::fromLines (file (name).loadFileAsString().trimEnd());
+        EXPECT_EQ (lines[0], "frequency_hz,direction_deg,level_db");
+        std::vector<AnalysedCell> cells;
+        for (int i = 1; i < lines.size(); ++i)
+        {
+            const auto fields = juce::StringArray::fromTokens (lines[i], ",", "");
+            EXPECT_EQ (fields.size(), 3) << lines[i];
+            cells.push_back ({ fields[0].getDoubleValue(), fields[1], fields[2].getDoubleValue() });
+        }
+        return cells;
+    }
+
+    static AnalysedCell strongest (const std::vector<AnalysedCell>& cells, double fromHz, double toHz)
+    {
+        AnalysedCell best;
+        for (const auto& c : cells)
+            if (c.hz >= fromHz && c.hz < toHz && c.levelDb > best.levelDb)
+                best = c;
+        return best;
+    }
+
+    // The test file: a 1 kHz tone at -25 deg and 4-8 kHz noise at +20 deg.
+    void writeToneAndNoise (const juce::String& name)
+    {
+        const size_t length = 96000;
+        StereoSignal s (length);
+        s.addPanned (sineWave (length, 1000.0, 48000.0, 0.25), phiOfMapDegrees (-25.0));
+        s.addPanned (bandNoise (length, 4000.0, 8000.0, 48000.0, 0.1), phiOfMapDegrees (20.0));
+        writeSignal (name, s);
+    }
+};
+
+TEST_F (RenderAnalyses, ToneAndNoiseLieWhereTheyWerePlacedInTableAndPicture)
+{
+    writeToneAndNoise ("mix.wav");
+    const auto result = render (folder, { "--analyse", "mix.wav", "--png", "mix.png", "--csv", "mix.csv" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (file ("mix.png"));
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 1300) << "the map at twice its size";
+
+    const auto cells = readTable ("mix.csv");
+    int anti = 0;
+    for (const auto& c : cells)
+        anti += c.direction == "anti";
+    ASSERT_GT (anti, 100);
+    EXPECT_EQ ((int) cells.size(), anti * 92) << "91 directions and the anti-phase row per frequency";
+    EXPECT_EQ (cells[0].direction, "-45");
+    EXPECT_EQ (cells[90].direction, "45");
+
+    // Within one cell (1/12 octave) in frequency and 2 deg in direction.
+    const auto tone = strongest (cells, 0.0, 2000.0);
+    EXPECT_LE (std::abs (12.0 * std::log2 (tone.hz / 1000.0)), 1.5) << tone.hz;
+    EXPECT_LE (std::abs (tone.direction.getDoubleValue() + 25.0), 2.0) << tone.direction;
+    const auto noise = strongest (cells, 2000.0, 30000.0);
+    EXPECT_GE (noise.hz, 4000.0 * std::pow (2.0, -1.0 / 24));
+    EXPECT_LE (noise.hz, 8000.0 * std::pow (2.0, 1.0 / 24));
+    EXPECT_LE (std::abs (noise.direction.getDoubleValue() - 20.0), 2.0) << noise.direction;
+    std::printf ("tone: strongest cell %.1f Hz at %s deg, %.1f dB; noise: %.1f Hz at %s deg, %.1f dB\n", tone.hz,
+                 tone.direction.toRawUTF8(), tone.levelDb, noise.hz, noise.direction.toRawUTF8(), noise.levelDb);
+
+    // The level is relative to a full-scale sine: a sine of peak 0.25 sums
+    // to -12 dB over its cells.
+    double toneSum = 0.0;
+    for (const auto& c : cells)
+        if (c.hz > 800.0 && c.hz < 1250.0 && c.direction != "anti")
+            toneSum += std::pow (10.0, c.levelDb / 10.0);
+    EXPECT_NEAR (10.0 * std::log10 (toneSum), -12.04, 0.3);
+
+    // The picture: brightest at the tone's point of the map (x: 1 kHz on the
+    // map's axis, y: -25 deg), far brighter than the same frequency at +25.
+    auto brightness = [&] (double hz, double degrees)
+    {
+        const juce::Rectangle<int> plot (74, 8, 518, 192); // the map's plot, at twice the size below
+        const double x = plot.getX() + std::log (hz / 16.0) / std::log (22000.0 / 16.0) * plot.getWidth();
+        const double y = plot.getY() + (degrees + 45.0) / 90.0 * plot.getHeight();
+        float best = 0.0f;
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -4; dy <= 4; ++dy)
+                best = std::max (best, picture.getPixelAt ((int) (2.0 * x) + dx, (int) (2.0 * y) + dy).getBrightness());
+        return best;
+    };
+    EXPECT_GT (brightness (1000.0, -25.0), brightness (1000.0, 25.0) + 0.2f);
+    EXPECT_GT (brightness (5600.0, 20.0), brightness (5600.0, -20.0) + 0.2f);
+}
+
+// With --after, the output the settings give: band 1 cutting the left side
+// by 20 dB at 1 kHz (narrow, Q 6.5) moves the tone to about +29.6 deg (tan phi ten times
+// tan 20 deg); the noise, far from the band, stays.
+TEST_F (RenderAnalyses, AfterAnalysesTheOutputOfTheSettings)
+{
+    writeToneAndNoise ("mix.wav");
+    const auto freq1 = juce::String (std::log (1000.0 / 16.0) / std::log (1375.0), 6);
+    const auto result = render (folder, { "--analyse", "mix.wav", "--png", "after.png", "--csv", "after.csv", "--after",
+                                          "--set", "type1=0.142857", "--set", "gain1=0", "--set", "freq1=" + freq1, "--set", "angle1=0",
+                                          "--set", "width1=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto cells = readTable ("after.csv");
+    EXPECT_NEAR (strongest (cells, 0.0, 2000.0).direction.getDoubleValue(), 29.6, 2.0);
+    EXPECT_NEAR (strongest (cells, 2000.0, 30000.0).direction.getDoubleValue(), 20.0, 2.0);
+
+    // Without --after the same settings change nothing analysed.
+    ASSERT_EQ (render (folder, { "--analyse", "mix.wav", "--png", "before.png", "--csv", "before.csv", "--set", "gain1=0" }).exitCode, 0);
+    EXPECT_NEAR (strongest (readTable ("before.csv"), 0.0, 2000.0).direction.getDoubleValue(), -25.0, 2.0);
+}
+
+// Anti-phase noise is in the anti rows only; silence leaves every cell empty.
+TEST_F (RenderAnalyses, AntiPhaseShowsOnlyAsAntiAndSilenceAsNothing)
+{
+    const size_t length = 48000;
+    StereoSignal anti (length);
+    anti.addPanned (bandNoise (length, 300.0, 9000.0, 48000.0, 0.1), phiOfMapDegrees (0.0), true);
+    writeSignal ("anti.wav", anti);
+    writeSignal ("silence.wav", StereoSignal (length));
+    ASSERT_EQ (render (folder, { "--analyse", "anti.wav", "--png", "anti.png", "--csv", "anti.csv" }).exitCode, 0);
+    ASSERT_EQ (render (folder, { "--analyse", "silence.wav", "--png", "silence.png", "--csv", "silence.csv" }).exitCode, 0);
+
+    double loudestAnti = -1000, loudestElsewhere = -1000;
+    for (const auto& c : readTable ("anti.csv"))
+        (c.direction == "anti" ? loudestAnti : loudestElsewhere) = std::max (c.direction == "anti" ? loudestAnti : loudestElsewhere, c.levelDb);
+    EXPECT_GT (loudestAnti, -60.0);
+    EXPECT_EQ (loudestElsewhere, -200.0) << "nothing on the direction axis";
+
+    for (const auto& c : readTable ("silence.csv"))
+        ASSERT_EQ (c.levelDb, -200.0) << c.hz << " Hz, " << c.direction;
+}
+
+struct BadAnalysis
+{
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* mentions;
+};
+
+class RenderAnalysisRefuses : public RenderAnalyses, public testing::WithParamInterface<BadAnalysis> {};
+
+TEST_P (RenderAnalysisRefuses, WithOneLineAndNoOutput)
+{
+    StereoSignal s (4800);
+    s.addPanned (sineWave (4800, 440.0, 48000.0, 0.5), 0.3);
+    writeSignal ("in.wav", s);
+    writeSignal ("mono.wav", s, 1);
+    writeSignal ("empty.wav", StereoSignal (0));
+    writeAudio (file ("in.flac"), testSignal (2, 4800, 48000), 48000, 16);
+    file ("garbage.wav").replaceWithText ("this is not audio\n");
+
+    const auto before = folderListing();
+    juce::StringArray arguments;
+    for (auto* a : GetParam().arguments)
+        arguments.add (a);
+    expectRefusal (render (folder, arguments), GetParam().mentions);
+    EXPECT_EQ (folderListing(), before) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderAnalysisRefuses,
+    testing::Values (
+        BadAnalysis { "NoFile", { "--analyse", "nothing.wav", "--png", "out.png", "--csv", "out.csv" }, "not found" },
+        BadAnalysis { "NotAWav", { "--analyse", "garbage.wav", "--png", "out.png", "--csv", "out.csv" }, "not a WAV" },
+        BadAnalysis { "Flac", { "--analyse", "in.flac", "--png", "out.png" }, "not a WAV" },
+        BadAnalysis { "Mono", { "--analyse", "mono.wav", "--png", "out.png", "--csv", "out.csv" }, "mono" },
+        BadAnalysis { "Empty", { "--analyse", "empty.wav", "--png", "out.png", "--csv", "out.csv" }, "no audio" },
+        BadAnalysis { "NoPicture", { "--analyse", "in.wav", "--csv", "out.csv" }, "--png" },
+        BadAnalysis { "PictureOverInput", { "--analyse", "in.wav", "--png", "in.wav" }, "input" },
+        BadAnalysis { "PngWithoutAnalyse", { "in.wav", "out.wav", "--png", "out.png" }, "--analyse" }),
+    [] (const testing::TestParamInfo<BadAnalysis>& info) { return std::string (info.param.name); });
+
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

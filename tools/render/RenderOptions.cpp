@@ -13,6 +13,8 @@ juce::String RenderOptions::usage()
 {
     return "usage: trelvane-render IN OUT [--set ID=VALUE ...] [--program N] [--state FILE] [--save-state FILE] [--block N]\n"
            "                      [--change SECONDS:ID=VALUE ...]\n"
+           "       trelvane-render --analyse IN.wav --png OUT.png [--csv OUT.csv] [--after]\n"
+           "                      [--set ID=VALUE ...] [--program N] [--state FILE]\n"
            "\n"
            "Runs the Trelvane equaliser on an audio file (WAV, AIFF or FLAC) and writes a\n"
            "32-bit float WAV at the input's sample rate and channel count.\n"
@@ -38,6 +40,14 @@ juce::String RenderOptions::usage()
            "  --save-state FILE  write the state block the render starts with (before any\n"
            "                     --change)\n"
            "  --block N          process in blocks of N samples (default 512)\n"
+           "  --analyse IN.wav   instead of rendering, draw where the stereo WAV's sound is:\n"
+           "                     its energy by frequency and by direction, averaged over the\n"
+           "                     whole file, on the axes of the editor's map, into --png;\n"
+           "                     --csv also writes it as text (frequency_hz,direction_deg,\n"
+           "                     level_db: one row per cell, directions -45 (left) to +45\n"
+           "                     (right) and \"anti\" for anti-phase energy; levels in dB\n"
+           "                     relative to a full-scale sine, -200 for none). --after\n"
+           "                     analyses the output the settings give instead of the input\n"
            "\n"
            "Settings apply in this order, wherever they stand on the line: --state, then\n"
            "--program, then every --set in turn from left to right, then each --change at\n"
@@ -139,7 +149,8 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         }
 
         const bool takesValue = argument == "--set" || argument == "--change" || argument == "--program" || argument == "--state"
-                             || argument == "--save-state" || argument == "--block";
+                             || argument == "--save-state" || argument == "--block" || argument == "--analyse"
+                             || argument == "--png" || argument == "--csv";
         if (takesValue && i + 1 >= arguments.size())
         {
             error = argument + " needs a value";
@@ -202,6 +213,22 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         {
             options.stateToSave = absolutePathOf (arguments[++i]);
         }
+        else if (argument == "--analyse")
+        {
+            options.analyseInput = absolutePathOf (arguments[++i]);
+        }
+        else if (argument == "--png")
+        {
+            options.pngOutput = absolutePathOf (arguments[++i]);
+        }
+        else if (argument == "--csv")
+        {
+            options.csvOutput = absolutePathOf (arguments[++i]);
+        }
+        else if (argument == "--after")
+        {
+            options.analyseAfter = true;
+        }
         else if (argument.startsWith ("--"))
         {
             error = "unknown option " + PrintableText::of (argument);
@@ -211,6 +238,22 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         {
             positional.add (argument);
         }
+    }
+
+    if (options.analyseInput)
+    {
+        if (! positional.isEmpty())
+            error = "--analyse takes no other file arguments (see --help)";
+        else if (options.pngOutput.isEmpty())
+            error = "--analyse needs --png OUT.png";
+        else if (! options.changes.empty() || options.stateToSave)
+            error = "--change and --save-state do not go with --analyse";
+        return error.isEmpty() ? std::optional<RenderOptions> (options) : std::nullopt;
+    }
+    if (options.pngOutput.isNotEmpty() || options.csvOutput || options.analyseAfter)
+    {
+        error = "--png, --csv and --after go with --analyse only";
+        return std::nullopt;
     }
 
     if (positional.size() != 2)

@@ -30,6 +30,13 @@ struct RenderOptions
     std::optional<int> program;
     std::optional<juce::String> stateToLoad;
     std::optional<juce::String> stateToSave;
+    // --analyse IN: the picture of a file's sound by frequency and direction
+    // instead of a render (see FileAnalysis), into --png and optionally
+    // --csv; with --after, of the output the settings give.
+    std::optional<juce::String> analyseInput;
+    juce::String pngOutput;
+    std::optional<juce::String> csvOutput;
+    bool analyseAfter = false;
     int blockSize = 512;
     bool showHelp = false;
     // One line each about values the tool adjusted (printed, not errors).

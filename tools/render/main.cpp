@@ -1,4 +1,5 @@
 // trelvane-render: runs the Trelvane equaliser on an audio file.
+#include "FileAnalysis.h"
 #include "PendingFile.h"
 #include "Renderer.h"
 
@@ -36,7 +37,7 @@ int main (int argc, char** argv)
     // After the framework has started, so that these handlers are the ones in
     // place: an interrupted render leaves no temporary files behind.
     PendingFile::removeOnTerminationSignals();
-    const auto problem = Renderer (*options).run();
+    const auto problem = options->analyseInput ? FileAnalysis (*options).run() : Renderer (*options).run();
     if (problem.isNotEmpty())
     {
         std::cerr << "trelvane-render: " << problem << std::endl;

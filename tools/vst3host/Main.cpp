@@ -1,10 +1,12 @@
 // A minimal VST3 host for driving a plug-in's editor in a real desktop window.
 //
-//   trelvane-vst3host BUNDLE.vst3 [--x X --y Y]
+//   trelvane-vst3host BUNDLE.vst3 [--x X --y Y] [--play FILE.wav]
 //
 // Loads the first plug-in in the bundle through the framework's VST3 hosting,
 // opens its editor in a borderless window at (X, Y) and then answers commands
-// on standard input, one per line:
+// on standard input, one per line. With --play, an audio thread runs the
+// stereo file through the plug-in in a loop, block by block at the pace of
+// real time, as a playing host does (the output goes nowhere).
 //
 //   window   -> "window X Y W H": the editor's bounds on the screen
 //   params   -> "param INDEX NAME VALUE TEXT" per parameter, then "end"
@@ -19,10 +21,12 @@
 #include "XlibSetup.h"
 #include "state/ParameterTable.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -134,8 +138,46 @@ public:
         return true;
     }
 
+    // Plays the file through the plug-in on an audio thread of its own.
+    bool play (const juce::File& file, juce::String& error)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples < blockSize)
+        {
+            error = "cannot play " + file.getFullPathName() + " (a stereo file of at least one block expected)";
+            return false;
+        }
+        recording.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&recording, 0, recording.getNumSamples(), 0, true, true);
+
+        playing = true;
+        player = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            auto due = std::chrono::steady_clock::now();
+            for (int position = 0; playing.load();)
+            {
+                if (position + blockSize > recording.getNumSamples())
+                    position = 0;
+                buffer.copyFrom (0, 0, recording, 0, position, blockSize);
+                buffer.copyFrom (1, 0, recording, 1, position, blockSize);
+                plugin->processBlock (buffer, midi);
+                position += blockSize;
+                due += std::chrono::microseconds ((long long) (1.0e6 * blockSize / sampleRate));
+                std::this_thread::sleep_until (due);
+            }
+        });
+        return true;
+    }
+
     void close()
     {
+        playing = false;
+        if (player.joinable())
+            player.join();
         window.reset();
         editor.reset();
 
@@ -205,6 +247,9 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
     EditRecorder recorder;
+    juce::AudioBuffer<float> recording;
+    std::atomic<bool> playing { false };
+    std::thread player;
 };
 
 int intOption (const juce::StringArray& args, const juce::String& name, int fallback)
@@ -222,7 +267,7 @@ int main (int argc, char** argv)
 
     if (args.isEmpty() || args[0].startsWith ("-"))
     {
-        std::cerr << "usage: trelvane-vst3host BUNDLE.vst3 [--x X --y Y]" << std::endl;
+        std::cerr << "usage: trelvane-vst3host BUNDLE.vst3 [--x X --y Y] [--play FILE.wav]" << std::endl;
         return 2;
     }
 
@@ -234,7 +279,9 @@ int main (int argc, char** argv)
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     const juce::Point<int> position (intOption (args, "--x", 0), intOption (args, "--y", 0));
 
-    if (! session.open (bundle, position, error))
+    const int playAt = args.indexOf ("--play");
+    if (! session.open (bundle, position, error)
+        || (playAt >= 0 && ! session.play (juce::File::getCurrentWorkingDirectory().getChildFile (args[playAt + 1]), error)))
     {
         std::cerr << "error: " << error << std::endl;
         session.close();
