@@ -25,27 +25,56 @@ using Tap = TrelvaneAudioProcessor::AnalyserTap;
 // counted as dropped; nothing is read twice or made up.
 TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
 {
+    // Both ends run at once all the way through. So that the outcome does not
+    // depend on how the machine schedules them, the writer waits for room
+    // (the audio thread never does; the test wants the ring to wrap often),
+    // except once in the middle, when it writes three times the capacity
+    // while the reader is held still, so that samples are surely dropped.
     StereoSampleRing ring (1024);
     constexpr int total = 2000000;
-    std::atomic<bool> writerDone { false };
+    constexpr int overflowAt = total / 2, overflowLength = 3 * 1024;
+    std::atomic<bool> writerDone { false }, holdReader { false }, readerHeld { false };
+    // The ring counts what did not fit as dropped; what the writer then sent
+    // again is counted here, so that only the overflow is left.
+    size_t sentAgain = 0;
 
     std::thread writer ([&]
     {
-        std::vector<float> l (700), r (700);
+        std::vector<float> l (overflowLength), r (overflowLength);
+        const auto fill = [&] (int first, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                l[(size_t) i] = (float) (first + i);
+                r[(size_t) i] = -(float) (first + i);
+            }
+        };
         int next = 1;
         for (int chunk = 0; next <= total; ++chunk)
         {
-            const int n = std::min (1 + (chunk * 37) % 700, total - next + 1);
-            for (int i = 0; i < n; ++i)
+            if (next >= overflowAt && next < overflowAt + overflowLength)
             {
-                l[(size_t) i] = (float) (next + i);
-                r[(size_t) i] = -(float) (next + i);
+                holdReader.store (true);
+                while (! readerHeld.load())
+                    std::this_thread::yield();
+                fill (next, overflowLength);
+                ring.write (l.data(), r.data(), (size_t) overflowLength);
+                next += overflowLength;
+                holdReader.store (false);
+                continue;
             }
-            ring.write (l.data(), r.data(), (size_t) n);
+            const int n = std::min (1 + (chunk * 37) % 700, total - next + 1);
+            fill (next, n);
+            for (size_t written = 0; written < (size_t) n;)
+            {
+                written += ring.write (l.data() + written, r.data() + written, (size_t) n - written);
+                if (written < (size_t) n)
+                {
+                    sentAgain += (size_t) n - written;
+                    std::this_thread::yield();
+                }
+            }
             next += n;
-            // Now and then the reader catches up, as the map's timer does.
-            if (chunk % 16 == 0)
-                std::this_thread::yield();
         }
         writerDone.store (true);
     });
@@ -55,6 +84,13 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
     std::vector<float> l (512), r (512);
     for (int chunk = 0;; ++chunk)
     {
+        if (holdReader.load())
+        {
+            readerHeld.store (true);
+            while (holdReader.load())
+                std::this_thread::yield();
+            readerHeld.store (false);
+        }
         const bool done = writerDone.load();
         const size_t n = ring.read (l.data(), r.data(), 1 + (size_t) (chunk * 53) % 512);
         for (size_t i = 0; i < n; ++i)
@@ -71,9 +107,11 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
 
     EXPECT_EQ (outOfOrder, 0);
     EXPECT_EQ (torn, 0);
-    EXPECT_EQ (read + (long) ring.droppedSamples(), total);
-    EXPECT_GT (read, 100 * 1024) << "the ring wrapped many times with both ends busy";
-    EXPECT_GT (ring.droppedSamples(), 0u) << "and overflowed";
+    const size_t lost = ring.droppedSamples() - sentAgain;
+    EXPECT_EQ (read + (long) lost, total);
+    EXPECT_GE (lost, (size_t) (overflowLength - 1024)) << "the held reader made the ring overflow";
+    EXPECT_LE (lost, (size_t) overflowLength) << "and only then";
+    EXPECT_GT (sentAgain, 0u) << "the writer met a full ring while the reader ran";
 }
 
 struct Run
