@@ -33,6 +33,11 @@ juce::String HostParameter::getText (float value, int maximumStringLength) const
     return ParameterText::valueText (index, (double) value).substring (0, maximumStringLength);
 }
 
+juce::String HostParameter::getCurrentValueAsText() const
+{
+    return processor.getParameterText (index);
+}
+
 float HostParameter::getValueForText (const juce::String& text) const
 {
     if (const auto value = ParameterText::valueFromText (index, text))

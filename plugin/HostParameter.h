@@ -27,6 +27,10 @@ public:
     float getDefaultValue() const override;
 
     juce::String getText (float value, int maximumStringLength) const override;
+    // From the stored value, not its 32-bit view: a state may hold a value
+    // (a bypass of 1e-50, say) that plays differently from what its rounded
+    // view would read.
+    juce::String getCurrentValueAsText() const override;
     // The value the text names; a text that names none gives the current
     // value, so that a host that applies the answer changes nothing (the
     // VST3 and CLAP wrappers take any answer as a reading).

@@ -101,6 +101,10 @@ TrelvaneAudioProcessor::TrelvaneAudioProcessor()
     // the processor's saved block (a processor's own switch would be left out
     // of it, so hosts would lose the bypass on reopening) and calls
     // processBlockBypassed while it is on.
+    // This leans on the order of calls inside this version of the framework's
+    // VST3 wrapper; another version must be checked again (the hosted VST3
+    // tests of the bypass and the parameter numbers show it).
+    static_assert (JUCE_VERSION == 0x070005, "check the VST3 bypass hand-over against this framework version");
     if (wrapperType == wrapperType_VST3)
     {
         vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID (juce::String::charToString ((juce::juce_wchar) 40)),

@@ -75,6 +75,29 @@ TEST (Parameters, TextsAsTheHostSeesThem)
     EXPECT_EQ (fresh.getParameterText (13), "Peak");
 }
 
+// A host asking for the current value's text gets what plays, even where
+// the value's 32-bit view would read differently: a state may hold a bypass
+// of 1e-50, which switches the band off but rounds to 0.
+TEST (Parameters, TheHostsCurrentTextFollowsTheStoredValue)
+{
+    TrelvaneAudioProcessor p;
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS bypass1=\"1e-50\" current_program=\"0\"/>");
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) text.getNumBytesAsUTF8());
+    block << text;
+    block.writeByte (0);
+    p.setStateInformation (block.getData(), (int) block.getDataSize());
+
+    constexpr int bypass1 = 6;
+    ASSERT_TRUE (p.isBandBypassSet (0));
+    auto* hostParameter = p.getParameters()[bypass1];
+    ASSERT_NE (hostParameter, nullptr);
+    EXPECT_EQ (hostParameter->getCurrentValueAsText(), "On");
+    EXPECT_EQ (hostParameter->getText (1.0f, 16), "On");
+    EXPECT_EQ (hostParameter->getText (0.0f, 16), "Off");
+}
+
 TEST (Parameters, WritesStoreTheThirtyTwoBitValue)
 {
     TrelvaneAudioProcessor p;
