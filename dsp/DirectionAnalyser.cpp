@@ -180,8 +180,14 @@ void DirectionAnalyser::analyseFrame (const float* left, const float* right) noe
         const auto l = 0.5 * (z + mirrored);
         const auto r = std::complex<double> (0.0, -0.5) * (z - mirrored);
         const double powerLeft = std::norm (l), powerRight = std::norm (r);
-        const double power = (powerLeft + powerRight) * scale;
-        if (! (power > 0.0) || ! std::isfinite (power))
+        // Limited to 20 dB above a full-scale sine, far above the picture's
+        // scale: a burst of huge but finite samples (a broken plug-in ahead
+        // of this one) would otherwise overflow the single-precision cells
+        // (an infinite cell minus itself is not a number, which never decays
+        // from the live picture), or leave a level that takes half a minute
+        // to decay out of sight.
+        const double power = std::min ((powerLeft + powerRight) * scale, 100.0);
+        if (! (power > 0.0))
             continue;
 
         // More than a quarter turn apart: the real part of L conj(R) is

@@ -212,6 +212,32 @@ TEST (DirectionAnalyser, LiveAverageDecaysIn300MsAndPeakHoldsThenFallsSlower)
     EXPECT_NEAR (heldDb, steadyDb, 1.0f);
 }
 
+// A burst of huge but finite samples (a broken plug-in ahead of this one)
+// leaves the live picture readable once normal audio returns: no cell
+// becomes infinite or not a number, and the tone that follows shows at its
+// level.
+TEST (DirectionAnalyser, AHugeBurstDoesNotBlankThePicture)
+{
+    const double rate = 48000.0;
+    DirectionAnalyser a (rate, Accumulation::live);
+    std::vector<float> burst ((size_t) a.getFrameSize(), 1.0e20f);
+    a.addSamples (burst.data(), burst.data(), (int) burst.size());
+
+    StereoSignal tone (144000); // 3 s
+    tone.addPanned (sineWave (tone.size(), 1000.0, rate, 1.0), phiOfMapDegrees (0.0));
+    a.addSamples (tone.left.data(), tone.right.data(), (int) tone.size());
+
+    for (int f = 0; f < a.numFrequencies(); ++f)
+        for (int row = 0; row < numRows; ++row)
+        {
+            ASSERT_TRUE (std::isfinite (a.averagePower (f, row))) << "cell " << f << ", " << row;
+            ASSERT_TRUE (std::isfinite (a.peakPower (f, row))) << "cell " << f << ", " << row;
+        }
+    const auto cell = strongestCell (a, a.cellOfFrequency (500.0), a.cellOfFrequency (2000.0) + 1);
+    EXPECT_EQ (cell.row, 45) << "the tone in the centre";
+    EXPECT_NEAR (DirectionAnalyser::decibels (a.averagePower (cell.f, cell.row)), 0.0f, 1.0f) << "a full-scale sine at 0 dB";
+}
+
 // Frames last about as long at any rate: the frame grows with the rate, the
 // overlap stays 75 %.
 TEST (DirectionAnalyser, FrameScalesWithTheRate)
