@@ -139,6 +139,12 @@ refusals=(
     "--save-state is a hard link of the input|in.wav earlier.wav --save-state hard-in.wav|the same file"
     "output has two names|../demo-in.wav in.wav|2 names (hard links)"
     "output's folder is missing|in.wav missing/out.wav|folder cannot be found"
+    "--save-state is the output not there yet, with a trailing dot|in.wav new.wav --save-state new.wav.|the same file"
+    "output not there yet is --save-state, with a trailing dot|in.wav new.wav. --save-state new.wav|the same file"
+    "--save-state is the output not there yet, with a trailing space|in.wav new.wav --save-state new.wav{space}|the same file"
+    "output not there yet is --save-state, with a trailing space|in.wav new.wav{space} --save-state new.wav|the same file"
+    "output is a stream of a file|in.wav earlier.wav:audio|stream"
+    "output is the main stream of a file not there yet|in.wav new.wav::\$DATA|stream"
 )
 for entry in "${refusals[@]}"; do
     IFS='|' read -r name arguments words <<<"$entry"
@@ -153,7 +159,8 @@ for entry in "${refusals[@]}"; do
             argument=$(winpath "${argument:1}")
             named=$argument
         fi
-        windows_arguments+=("$argument")
+        # Spaces split the arguments here; "{space}" stands for one inside.
+        windows_arguments+=("${argument//\{space\}/ }")
     done
     wine "$render_exe" "${windows_arguments[@]}" >/dev/null 2>refusal.log
     refusal_status=$?
