@@ -230,28 +230,35 @@ chmod u+w hidden.wav
 
 # Ctrl-C during a render (Wine hands SIGINT to the console handlers as
 # Ctrl-C): the temporary file goes, the earlier output stays. A render block
-# by block of one sample takes long enough to be caught writing.
-prepare_safety
-wine "$render_exe" in.wav earlier.wav --block 1 >/dev/null 2>interrupted.log &
-render_pid=$!
-for _ in $(seq 1 300); do
-    ls -A | grep -q '^\.trelvane-.*\.partial$' && break
-    sleep 0.1
+# by block of one sample takes long enough to be caught writing. Also in a
+# folder whose name has a character beyond the Basic Multilingual Plane (two
+# UTF-16 units), reached as the current folder, so that the handler's copy of
+# the path is longer in UTF-16 than in characters.
+for folder in . "mixes 🎚"; do
+    prepare_safety
+    mkdir -p "$folder"
+    [ "$folder" = . ] || cp in.wav earlier.wav "$folder/"
+    cd "$folder" || exit 1
+    wine "$render_exe" in.wav earlier.wav --block 1 >/dev/null 2>interrupted.log &
+    render_pid=$!
+    for _ in $(seq 1 300); do
+        ls -A | grep -q '^\.trelvane-.*\.partial$' && break
+        sleep 0.1
+    done
+    partial=$(ls -A | grep '^\.trelvane-.*\.partial$')
+    sleep 0.5
+    kill -INT $render_pid 2>/dev/null
+    wait $render_pid
+    if [ -z "$partial" ]; then
+        cat interrupted.log; echo "FAILED: no temporary file was seen during the render in $folder"; status=1
+    elif [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
+        ls -A; echo "FAILED: Ctrl-C should stop the render in $folder, remove $partial and leave earlier.wav"; status=1
+    else
+        # (Wine ends the process with exit status 0 there; Windows with 0xC000013A.)
+        echo "interrupted as expected in folder $folder: $partial removed, the earlier output kept"
+    fi
+    cd "$work" || exit 1
 done
-partial=$(ls -A | grep '^\.trelvane-.*\.partial$')
-sleep 0.5
-kill -INT $render_pid 2>/dev/null
-wait $render_pid
-interrupted_status=$?
-if [ -z "$partial" ]; then
-    echo "FAILED: no temporary file was seen during the render"; status=1
-elif [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
-    ls -A; echo "FAILED: Ctrl-C should stop the render, remove $partial and leave earlier.wav"; status=1
-else
-    # (Wine ends the process with exit status 0 there; Windows with 0xC000013A.)
-    echo "interrupted as expected: $partial removed, the earlier output kept"
-fi
-cd "$work" || exit 1
 
 # FLAC: not in the Windows build, and it says so.
 printf 'fLaC\0\0\0\042' >input.flac
