@@ -100,6 +100,12 @@ wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath linux-demo.wav)" >/dev/nu
     && cmp -s linux-demo.wav linux-defaults.wav && ! ls .trelvane-* >/dev/null 2>&1 \
     && echo "replaced as expected: an existing output, no temporary file left" \
     || { echo "FAILED: replacing an existing output on Windows"; status=1; }
+# Names beyond ASCII, as typed (the system keeps arguments in UTF-16).
+wide_name="mixé 🎚.wav"
+wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath "$wide_name")" >/dev/null 2>wide-name.log \
+    && cmp -s "$wide_name" linux-defaults.wav \
+    && echo "written as expected: $wide_name" \
+    || { cat wide-name.log; echo "FAILED: rendering to $wide_name"; status=1; }
 
 # The Windows file handling, as the Linux renderer's tests check it: every
 # case starts in a fresh folder; a refusal is one line, a non-zero exit, and
