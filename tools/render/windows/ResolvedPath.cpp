@@ -206,7 +206,7 @@ juce::String ResolvedPath::kindOfFile() const
     if (S_ISCHR (mode))
         return "a device (such as NUL or CON)";
     if (mode == 0)
-        return "a symbolic link or junction that leads to nothing";
+        return "a symbolic link or junction that leads to nothing, or to something that cannot be opened";
     return "not a plain file";
 }
 
