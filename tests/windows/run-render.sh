@@ -100,6 +100,12 @@ wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath linux-demo.wav)" >/dev/nu
     && cmp -s linux-demo.wav linux-defaults.wav && ! ls .trelvane-* >/dev/null 2>&1 \
     && echo "replaced as expected: an existing output, no temporary file left" \
     || { echo "FAILED: replacing an existing output on Windows"; status=1; }
+# Names beyond ASCII, as typed (the system keeps arguments in UTF-16).
+wide_name="mixé 🎚.wav"
+wine "$render_exe" "$(winpath demo-in.wav)" "$(winpath "$wide_name")" >/dev/null 2>wide-name.log \
+    && cmp -s "$wide_name" linux-defaults.wav \
+    && echo "written as expected: $wide_name" \
+    || { cat wide-name.log; echo "FAILED: rendering to $wide_name"; status=1; }
 
 # The Windows file handling, as the Linux renderer's tests check it: every
 # case starts in a fresh folder; a refusal is one line, a non-zero exit, and
@@ -139,6 +145,12 @@ refusals=(
     "--save-state is a hard link of the input|in.wav earlier.wav --save-state hard-in.wav|the same file"
     "output has two names|../demo-in.wav in.wav|2 names (hard links)"
     "output's folder is missing|in.wav missing/out.wav|folder cannot be found"
+    "--save-state is the output not there yet, with a trailing dot|in.wav new.wav --save-state new.wav.|the same file"
+    "output not there yet is --save-state, with a trailing dot|in.wav new.wav. --save-state new.wav|the same file"
+    "--save-state is the output not there yet, with a trailing space|in.wav new.wav --save-state new.wav{space}|the same file"
+    "output not there yet is --save-state, with a trailing space|in.wav new.wav{space} --save-state new.wav|the same file"
+    "output is a stream of a file|in.wav earlier.wav:audio|stream"
+    "output is the main stream of a file not there yet|in.wav new.wav::\$DATA|stream"
 )
 for entry in "${refusals[@]}"; do
     IFS='|' read -r name arguments words <<<"$entry"
@@ -153,7 +165,8 @@ for entry in "${refusals[@]}"; do
             argument=$(winpath "${argument:1}")
             named=$argument
         fi
-        windows_arguments+=("$argument")
+        # Spaces split the arguments here; "{space}" stands for one inside.
+        windows_arguments+=("${argument//\{space\}/ }")
     done
     wine "$render_exe" "${windows_arguments[@]}" >/dev/null 2>refusal.log
     refusal_status=$?
@@ -223,28 +236,35 @@ chmod u+w hidden.wav
 
 # Ctrl-C during a render (Wine hands SIGINT to the console handlers as
 # Ctrl-C): the temporary file goes, the earlier output stays. A render block
-# by block of one sample takes long enough to be caught writing.
-prepare_safety
-wine "$render_exe" in.wav earlier.wav --block 1 >/dev/null 2>interrupted.log &
-render_pid=$!
-for _ in $(seq 1 300); do
-    ls -A | grep -q '^\.trelvane-.*\.partial$' && break
-    sleep 0.1
+# by block of one sample takes long enough to be caught writing. Also in a
+# folder whose name has a character beyond the Basic Multilingual Plane (two
+# UTF-16 units), reached as the current folder, so that the handler's copy of
+# the path is longer in UTF-16 than in characters.
+for folder in . "mixes 🎚"; do
+    prepare_safety
+    mkdir -p "$folder"
+    [ "$folder" = . ] || cp in.wav earlier.wav "$folder/"
+    cd "$folder" || exit 1
+    wine "$render_exe" in.wav earlier.wav --block 1 >/dev/null 2>interrupted.log &
+    render_pid=$!
+    for _ in $(seq 1 300); do
+        ls -A | grep -q '^\.trelvane-.*\.partial$' && break
+        sleep 0.1
+    done
+    partial=$(ls -A | grep '^\.trelvane-.*\.partial$')
+    sleep 0.5
+    kill -INT $render_pid 2>/dev/null
+    wait $render_pid
+    if [ -z "$partial" ]; then
+        cat interrupted.log; echo "FAILED: no temporary file was seen during the render in $folder"; status=1
+    elif [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
+        ls -A; echo "FAILED: Ctrl-C should stop the render in $folder, remove $partial and leave earlier.wav"; status=1
+    else
+        # (Wine ends the process with exit status 0 there; Windows with 0xC000013A.)
+        echo "interrupted as expected in folder $folder: $partial removed, the earlier output kept"
+    fi
+    cd "$work" || exit 1
 done
-partial=$(ls -A | grep '^\.trelvane-.*\.partial$')
-sleep 0.5
-kill -INT $render_pid 2>/dev/null
-wait $render_pid
-interrupted_status=$?
-if [ -z "$partial" ]; then
-    echo "FAILED: no temporary file was seen during the render"; status=1
-elif [ -n "$(ls -A | grep '^\.trelvane-')" ] || [ "$(cat earlier.wav)" != "an earlier output" ]; then
-    ls -A; echo "FAILED: Ctrl-C should stop the render, remove $partial and leave earlier.wav"; status=1
-else
-    # (Wine ends the process with exit status 0 there; Windows with 0xC000013A.)
-    echo "interrupted as expected: $partial removed, the earlier output kept"
-fi
-cd "$work" || exit 1
 
 # FLAC: not in the Windows build, and it says so.
 printf 'fLaC\0\0\0\042' >input.flac

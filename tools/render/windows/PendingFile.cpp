@@ -60,10 +60,14 @@ BOOL WINAPI removePendingFiles (DWORD)
 
 int claimSlot (const juce::File& file)
 {
+    // Sized in UTF-16 units, not characters: a character beyond the Basic
+    // Multilingual Plane (an emoji, say) takes two, and a path cut short
+    // would have the handler delete some other name.
     const auto path = file.getFullPathName();
-    const auto bytes = (size_t) (path.length() + 1) * sizeof (wchar_t);
+    const auto bytes = juce::CharPointer_UTF16::getBytesRequiredFor (path.getCharPointer())
+                     + sizeof (juce::CharPointer_UTF16::CharType);
     if (bytes > sizeof (Slot::path))
-        return -1;
+        return -1; // too long to keep: not removed on Ctrl-C, rather than the wrong name removed
 
     const int index = slotsUsed++;
     if (index >= (int) std::size (slots))

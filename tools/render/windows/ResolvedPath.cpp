@@ -68,9 +68,16 @@ int errorNumberFor (DWORD error)
     }
 }
 
-bool isNotThere (DWORD error)
+// The path in the system's own form: absolute, and with the trailing dots
+// and spaces of its names dropped, as the system drops them when it opens or
+// creates the file ("new.wav." and "new.wav " are new.wav).
+std::optional<juce::String> systemForm (const juce::String& path)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    std::vector<wchar_t> buffer (32768);
+    const auto length = GetFullPathNameW (path.toWideCharPointer(), (DWORD) buffer.size(), buffer.data(), nullptr);
+    if (length == 0 || length >= buffer.size())
+        return std::nullopt;
+    return juce::String (buffer.data(), (size_t) length);
 }
 
 constexpr DWORD linkAttribute = FILE_ATTRIBUTE_REPARSE_POINT;
@@ -83,6 +90,15 @@ std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::S
     // The system reads both separators; the framework's File only '\'.
     const auto path = given.replaceCharacter ('/', '\\');
     result.resolved = juce::File (path);
+
+    // "name:stream" is a stream of the file "name" (NTFS), "name::$DATA" the
+    // file's own content: neither is a file of its own to compare or replace.
+    const auto full = systemForm (path);
+    if (full && full->fromLastOccurrenceOf ("\\", false, false).containsChar (':'))
+    {
+        error = "cannot use " + PrintableText::of (given) + ": a name with ':' names a stream of a file, not a file";
+        return std::nullopt;
+    }
 
     const Handle file (path);
     if (file.isOpen())
@@ -124,16 +140,21 @@ std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::S
     }
 
     // Not opened: not there, or there but not to be opened (in use without
-    // sharing, or refused). What the name itself is, not following a link:
+    // sharing, or refused). Compared by name from here on, so by the name the
+    // system will use.
+    if (full)
+        result.resolved = juce::File (*full);
+    // What the name itself is, not following a link:
     const auto attributes = GetFileAttributesW (path.toWideCharPointer());
     if (attributes != INVALID_FILE_ATTRIBUTES)
     {
         struct stat status {};
-        if ((attributes & linkAttribute) != 0 && isNotThere (openError))
+        if ((attributes & linkAttribute) != 0)
         {
-            // A link or junction to nothing: writing through it would need
-            // its target's path, which the system keeps to itself; replacing
-            // it would turn the link into a file. Refused as what it is.
+            // A link or junction to nothing, or to something that cannot be
+            // opened: writing through it would need its target's path, which
+            // the system keeps to itself; replacing it would turn the link
+            // into a file. Refused as what it is.
             status.st_mode = 0;
         }
         else
@@ -185,7 +206,7 @@ juce::String ResolvedPath::kindOfFile() const
     if (S_ISCHR (mode))
         return "a device (such as NUL or CON)";
     if (mode == 0)
-        return "a symbolic link or junction that leads to nothing";
+        return "a symbolic link or junction that leads to nothing, or to something that cannot be opened";
     return "not a plain file";
 }
 
