@@ -9,8 +9,11 @@
 // forbids fused multiply-adds and reassociation), so every system computes
 // the same bits.
 //
-// sin and cos are within about one unit in the last place for |x| up to
-// 1e9 (beyond that they hand over to the C library); pow within a few units
+// sin and cos are within about one unit in the last place for the
+// arguments the designs pass (|x| up to pi); the argument reduction loses
+// accuracy further out (near multiples of pi/2, about 18 units below 1e7
+// and an absolute error near 1.5e-8 from 1e8), and beyond 1e9 they hand over
+// to the C library. sin (-0.0) gives +0.0. pow within a few units
 // for a positive finite base and a finite exponent, exact for integer
 // exponents up to 64 in size and for the exponent 0 (anything else goes to
 // the C library).
