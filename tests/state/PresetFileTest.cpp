@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <iostream>
 
 namespace
 {
@@ -183,3 +184,65 @@ TEST (PresetFolder, ListsPresetFilesByName)
     EXPECT_TRUE (PresetFolder::list (scratch.folder.getChildFile ("none")).isEmpty());
 }
 } // namespace
+
+// Review: a name the file system takes (no separator, no leading dot) but
+// that the framework's path code reads as a home folder ("~name") must still
+// land in the presets folder, or be refused; never in the host's current
+// working folder.
+TEST (PresetFile, ReviewTildeNameStaysInTheFolder)
+{
+    ScratchFolder scratch;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto outside = cwd.getChildFile ("~reviewtilde.xml");
+    outside.deleteFile();
+
+    const auto file = PresetFile::fileFor (scratch.folder, "~reviewtilde");
+    EXPECT_TRUE (file.isAChildOf (scratch.folder)) << file.getFullPathName();
+
+    const auto saved = PresetFile::save (scratch.folder, "~reviewtilde", someValues(), false);
+    const bool escaped = outside.existsAsFile();
+    outside.deleteFile();
+    EXPECT_FALSE (escaped) << "written into the working folder " << cwd.getFullPathName();
+    std::cerr << "save result: " << (saved.wasOk() ? juce::String ("ok") : saved.getErrorMessage()) << "\n";
+    EXPECT_TRUE (saved.wasOk());
+    EXPECT_TRUE (juce::File (scratch.folder.getFullPathName() + "/~reviewtilde.xml").existsAsFile()) << "saved, but not in the presets folder";
+}
+
+// Review: a preset folder is user-writable and filled from downloads; a
+// "preset" that is not a regular file (a FIFO, or a link to /dev/zero or
+// /dev/urandom) must be refused without blocking the message thread or
+// reading past maximumBytes.
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
+#include <thread>
+TEST (PresetFile, ReviewNonRegularFileIsNotReadWithoutLimit)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    const auto fifo = scratch.folder.getChildFile ("pipe.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // The loader on its own thread; a writer pushes 1 MB (16 times the limit).
+    std::atomic<bool> loaded { false };
+    std::thread loader ([&] { PresetFile::load (fifo); loaded = true; });
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const bool blockedWithoutWriter = ! loaded.load();
+
+    size_t pushed = 0;
+    const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY);
+    std::vector<char> chunk (4096, ' ');
+    ::fcntl (fd, F_SETFL, O_NONBLOCK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    while (pushed < (1u << 20) && std::chrono::steady_clock::now() < until)
+    {
+        const auto n = ::write (fd, chunk.data(), chunk.size());
+        if (n > 0) pushed += (size_t) n; else std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    ::close (fd);
+    loader.join();
+
+    EXPECT_FALSE (blockedWithoutWriter) << "load() waited for a writer on a FIFO (message thread hangs)";
+    EXPECT_LE (pushed, (size_t) (PresetFile::maximumBytes + 65536)) << "load() read " << pushed << " bytes from a non-regular file";
+}
