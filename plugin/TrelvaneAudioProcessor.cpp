@@ -337,6 +337,7 @@ void TrelvaneAudioProcessor::setParameterNotifyingHost (int index, float value)
 {
     if (! ParameterTable::isValidIndex (index) || ! std::isfinite (value))
         return;
+    forgetEditsIfSettingsReplaced();
     const double before = programs.getValue (index);
     juce::AudioProcessor::setParameterNotifyingHost (index, (float) limitedToRange (value));
     editHistory.noteChange (index, before, programs.getValue (index));
@@ -347,6 +348,7 @@ void TrelvaneAudioProcessor::beginParameterChangeGesture (int index)
 {
     if (! ParameterTable::isValidIndex (index))
         return;
+    forgetEditsIfSettingsReplaced();
     openEditStep();
     openEditorGestures.set ((size_t) index);
     juce::AudioProcessor::beginParameterChangeGesture (index);
@@ -356,6 +358,7 @@ void TrelvaneAudioProcessor::endParameterChangeGesture (int index)
 {
     if (! ParameterTable::isValidIndex (index))
         return;
+    forgetEditsIfSettingsReplaced();
     juce::AudioProcessor::endParameterChangeGesture (index);
     openEditorGestures.reset ((size_t) index);
     closeEditStepIfDone();
@@ -410,6 +413,7 @@ PresetFile::Values TrelvaneAudioProcessor::getValuesInEffect() const
 
 void TrelvaneAudioProcessor::putValuesInEffect (const PresetFile::Values& values)
 {
+    forgetEditsIfSettingsReplaced();
     std::vector<std::pair<int, double>> writes;
     for (int i = 0; i < ParameterTable::numParameters; ++i)
         if (programs.getValue (i) != values[(size_t) i])
@@ -419,6 +423,7 @@ void TrelvaneAudioProcessor::putValuesInEffect (const PresetFile::Values& values
 
 void TrelvaneAudioProcessor::switchComparison()
 {
+    forgetEditsIfSettingsReplaced();
     if (openEditorGestures.any())
         return;
     ++ownWritesUnderway;
@@ -433,6 +438,7 @@ void TrelvaneAudioProcessor::switchComparison()
 
 void TrelvaneAudioProcessor::copyComparisonToOther()
 {
+    forgetEditsIfSettingsReplaced();
     if (openEditorGestures.any())
         return;
     ++ownWritesUnderway;
@@ -444,8 +450,27 @@ void TrelvaneAudioProcessor::copyComparisonToOther()
     closeEditStepIfDone();
 }
 
+const ABComparison& TrelvaneAudioProcessor::getComparison()
+{
+    forgetEditsIfSettingsReplaced();
+    return comparison;
+}
+
+bool TrelvaneAudioProcessor::canUndoEdit()
+{
+    forgetEditsIfSettingsReplaced();
+    return editHistory.canUndo();
+}
+
+bool TrelvaneAudioProcessor::canRedoEdit()
+{
+    forgetEditsIfSettingsReplaced();
+    return editHistory.canRedo();
+}
+
 bool TrelvaneAudioProcessor::undoEdit()
 {
+    forgetEditsIfSettingsReplaced();
     if (openEditorGestures.any())
         return false;
     const auto* step = editHistory.takeUndo();
@@ -457,6 +482,7 @@ bool TrelvaneAudioProcessor::undoEdit()
 
 bool TrelvaneAudioProcessor::redoEdit()
 {
+    forgetEditsIfSettingsReplaced();
     if (openEditorGestures.any())
         return false;
     const auto* step = editHistory.takeRedo();
@@ -485,6 +511,31 @@ void TrelvaneAudioProcessor::replay (const EditHistory::Step& step, bool undo)
     const juce::ScopedValueSetter<bool> replaying (replayingHistory, true);
     writeAsOneGesture (writes);
     sendOrDeferChangeMessage();
+}
+
+void TrelvaneAudioProcessor::forgetEditsIfSettingsReplaced()
+{
+    // Never inside the processor's own writes: a step being replayed is part
+    // of the history. The next entry from the editor catches up.
+    if (ownWritesUnderway > 0)
+        return;
+    const auto replaced = settingsReplaced.load (std::memory_order_acquire);
+    if (replaced == settingsReplacedSeen)
+        return;
+    settingsReplacedSeen = replaced;
+
+    // Every step and both of A and B were made from the settings in effect
+    // before; every program starts at the same defaults, so a step or the
+    // setting aside would fit the new settings wherever a value coincides.
+    // A and B both become the settings now in effect (A lit; B starts as a
+    // copy of them at the next switch).
+    const bool stepOpen = editHistory.isStepOpen();
+    editHistory.clear();
+    comparison.setState ({});
+    // A drag held through the change goes on in the new settings: the rest
+    // of it is the first step of the new history.
+    if (stepOpen)
+        editHistory.beginStep();
 }
 
 double TrelvaneAudioProcessor::limitedToRange (float value)
@@ -578,9 +629,12 @@ void TrelvaneAudioProcessor::setCurrentProgram (int index)
     if ((unsigned) index >= (unsigned) numPrograms)
         return;
 
+    const bool changesProgram = index != programs.getCurrentProgram();
     // The engine follows at its next block, so what plays is what the
     // program shows and what a save records.
     programs.selectProgram (index);
+    if (changesProgram)
+        settingsReplaced.fetch_add (1, std::memory_order_release);
     sendOrDeferChangeMessage();
     announceValuesToLv2Host();
 }
@@ -624,6 +678,7 @@ bool TrelvaneAudioProcessor::restoreState (const void* data, int sizeInBytes)
     // instance, at their defaults), since it says nothing about them.
     programs.publish (contents->currentProgram, contents->values,
                       contents->programs ? &*contents->programs : nullptr);
+    settingsReplaced.fetch_add (1, std::memory_order_release);
     sendOrDeferChangeMessage();
     announceValuesToLv2Host();
     return true;

@@ -142,16 +142,19 @@ public:
     // life of this instance (closing the editor keeps them). Message thread
     // only. Each change reaches the host as one change per parameter that
     // differs, inside one gesture; A/B and presets are steps of the history.
-    // Undo and redo while a gesture is open do nothing.
+    // Undo and redo while a gesture is open do nothing. A program change or a
+    // restored state starts a fresh history, and A/B afresh from the settings
+    // then in effect: a step or the setting aside would otherwise be written
+    // into other settings wherever a value merely coincides.
     bool undoEdit();
     bool redoEdit();
-    bool canUndoEdit() const noexcept { return editHistory.canUndo(); }
-    bool canRedoEdit() const noexcept { return editHistory.canRedo(); }
+    bool canUndoEdit();
+    bool canRedoEdit();
     // Makes the other of A and B the values in effect.
     void switchComparison();
     // The inactive one of A and B becomes a copy of the values in effect.
     void copyComparisonToOther();
-    const ABComparison& getComparison() const noexcept { return comparison; }
+    const ABComparison& getComparison();
     // The forty values in effect, and putting a whole set in effect (a preset).
     PresetFile::Values getValuesInEffect() const;
     void putValuesInEffect (const PresetFile::Values& values);
@@ -212,11 +215,20 @@ private:
     // Writes every (index, value) inside one gesture, as one step.
     void writeAsOneGesture (const std::vector<std::pair<int, double>>& writes);
     void replay (const EditHistory::Step& step, bool undo);
+    // Clears the history and A/B if the settings were replaced since the
+    // last call. Each message-thread entry to them calls it first.
+    void forgetEditsIfSettingsReplaced();
     EditHistory editHistory;
     ABComparison comparison;
     std::bitset<ParameterTable::numParameters> openEditorGestures;
     int ownWritesUnderway = 0;
     bool replayingHistory = false;
+    // Counts program changes and restored states. Hosts call those from
+    // threads of their choosing (some from the audio thread), so they only
+    // count, without a lock or an allocation; the message thread clears the
+    // history and A/B when it next touches them.
+    std::atomic<juce::uint32> settingsReplaced { 0 };
+    juce::uint32 settingsReplacedSeen = 0;
 
     // Audio thread only (and prepareToPlay, which never overlaps a block).
     BandChain bands;

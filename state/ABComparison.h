@@ -11,8 +11,10 @@
 // of the values in effect, so the first switch changes nothing audible and
 // the user shapes B from A.
 //
-// Kept for the life of the instance and never saved: the saved state holds
-// the values in effect, as before. Message thread only.
+// Never saved: the saved state holds the values in effect, as before. The
+// processor starts it afresh (setState ({})) at a program change or a
+// restored state, so the setting aside never reaches other settings.
+// Message thread only.
 class ABComparison
 {
 public:

@@ -18,9 +18,12 @@
 // step sets a parameter back only where it still holds the value the step
 // left it at (or, for redo, the value it had before the step); a parameter
 // the host has changed since keeps the host's value. So an undo never throws
-// away automation, a program change or a restored session.
+// away automation.
 //
-// Kept for the life of the processor, not of its editor. Message thread only.
+// Kept for the life of the processor, not of its editor, until the settings
+// it was made from are replaced: the processor clears it at a program change
+// or a restored state, since a step would otherwise be replayed into other
+// settings wherever a value merely coincides. Message thread only.
 class EditHistory
 {
 public:

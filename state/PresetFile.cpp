@@ -2,6 +2,28 @@
 
 #include "state/StateBlock.h"
 
+#if ! defined (_WIN32)
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+ #include <vector>
+
+namespace
+{
+// Closes the descriptor on every way out.
+struct OpenDescriptor
+{
+    const int fd;
+    ~OpenDescriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+};
+} // namespace
+#endif
+
 PresetFile::Loaded PresetFile::fromText (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes == 0)
@@ -28,18 +50,71 @@ PresetFile::Loaded PresetFile::fromText (const void* data, size_t sizeInBytes)
     return { values, {} };
 }
 
+bool PresetFile::isRegularFile (const juce::File& file)
+{
+   #if ! defined (_WIN32)
+    // The framework takes a FIFO or a device for a file; stat follows links.
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
 PresetFile::Loaded PresetFile::load (const juce::File& file)
 {
-    // Size first: a huge file, a device or a folder is never read.
+    // Only a regular file of at most maximumBytes is read, and never more
+    // than one byte past that: a preset folder is the user's to fill, and a
+    // FIFO there would keep the message thread waiting for a writer, a link
+    // to /dev/zero would never end, and both report a size of 0.
+    const auto tooLarge = Loaded { std::nullopt, "it is far too large for a preset" };
+   #if ! defined (_WIN32)
+    const auto path = file.getFullPathName();
+    struct stat info;
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return { std::nullopt, "the file is gone" };
+    if (! S_ISREG (info.st_mode))
+        return { std::nullopt, "it is not a file but a folder, a pipe or a device" };
+    if (info.st_size > maximumBytes)
+        return tooLarge;
+
+    // Opened without waiting (as a FIFO would for a writer), then checked
+    // again: the entry can be replaced between the two.
+    const OpenDescriptor opened { ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) };
+    if (opened.fd < 0)
+        return { std::nullopt, "the file cannot be read" };
+    if (::fstat (opened.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return { std::nullopt, "it is not a file but a folder, a pipe or a device" };
+
+    std::vector<char> bytes ((size_t) maximumBytes + 1);
+    size_t got = 0;
+    while (got < bytes.size())
+    {
+        const auto n = ::read (opened.fd, bytes.data() + got, bytes.size() - got);
+        if (n > 0)
+            got += (size_t) n;
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            return { std::nullopt, "the file cannot be read" };
+    }
+    if (got > (size_t) maximumBytes)
+        return tooLarge;
+    return fromText (bytes.data(), got);
+   #else
     if (! file.existsAsFile())
         return { std::nullopt, "the file is gone" };
     if (file.getSize() > maximumBytes)
-        return { std::nullopt, "it is far too large for a preset" };
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+        return tooLarge;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return { std::nullopt, "the file cannot be read" };
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1);
+    if (bytes.getSize() > (size_t) maximumBytes)
+        return tooLarge;
     return fromText (bytes.getData(), bytes.getSize());
+   #endif
 }
 
 juce::String PresetFile::textOf (const Values& values)
@@ -72,7 +147,9 @@ juce::String PresetFile::nameProblem (const juce::String& name)
 
 juce::File PresetFile::fileFor (const juce::File& folder, const juce::String& name)
 {
-    return folder.getChildFile (name + extension);
+    // Not getChildFile: it reads a name starting with "~" as a home folder,
+    // which put "~name" outside the folder (in the working folder).
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name + extension);
 }
 
 juce::Result PresetFile::save (const juce::File& folder, const juce::String& name, const Values& values,

@@ -30,7 +30,12 @@ public:
 
     // A preset's text (a file's or an embedded one's bytes).
     static Loaded fromText (const void* data, size_t sizeInBytes);
+    // Refuses anything but a regular file (links followed) and never reads
+    // more than maximumBytes + 1 bytes or waits for a writer.
     static Loaded load (const juce::File& file);
+    // Whether `file` is, after following links, a regular file: not a
+    // folder, a FIFO or a device.
+    static bool isRegularFile (const juce::File& file);
 
     static juce::String textOf (const Values& values);
 

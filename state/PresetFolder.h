@@ -4,7 +4,7 @@
 
 // Where the user's presets live and which there are: the folder
 // Trelvane/Presets under the XDG data home ($XDG_DATA_HOME when it is an
-// absolute path, otherwise ~/.local/share).
+// absolute path, starting with "/", otherwise ~/.local/share).
 class PresetFolder
 {
 public:
@@ -12,8 +12,9 @@ public:
     // The folder for a given XDG_DATA_HOME value (may be empty) and home folder.
     static juce::File folderFor (const juce::String& xdgDataHome, const juce::File& home);
 
-    // The preset files in `folder` (not hidden, not in subfolders), by name
-    // in any case. Nothing when there is no folder.
+    // The preset files in `folder` (not hidden, not in subfolders, regular
+    // files after following links), by name in any case. Nothing when there
+    // is no folder.
     static juce::Array<juce::File> list (const juce::File& folder);
     // A preset's name: its file name without the extension.
     static juce::String nameOf (const juce::File& file) { return file.getFileNameWithoutExtension(); }

@@ -160,7 +160,9 @@ TEST (EditorMemory, AProgramChangeIsTheHostsAndUndoLeavesTheNewProgramAlone)
     p.setCurrentProgram (3);
     p.setParameter (gain1, 0.3f); // the host's own setting in program 4
 
-    ASSERT_TRUE (p.undoEdit());
+    // The program change started a fresh history: nothing to undo.
+    EXPECT_FALSE (p.canUndoEdit());
+    EXPECT_FALSE (p.undoEdit());
     EXPECT_EQ ((float) value (p, gain1), 0.3f);
     p.setCurrentProgram (0);
     EXPECT_EQ ((float) value (p, gain1), 0.8f);
@@ -266,6 +268,99 @@ TEST (EditorMemory, APresetIsOneStepOfOneGesture)
     ASSERT_TRUE (p.undoEdit());
     EXPECT_EQ (p.getValuesInEffect(), before);
     EXPECT_FALSE (p.canUndoEdit());
+}
+
+// Every program starts at the same defaults, so a step or the setting aside
+// from one program would fit another where a value merely coincides. A
+// program change or a restored state starts a fresh history and A/B.
+TEST (EditorMemory, RedoAfterAProgramChangeLeavesTheNewProgramAlone)
+{
+    TrelvaneAudioProcessor p;
+    const int gain1 = indexOf (0, gain);
+    knobDrag (p, gain1, { 0.8f });
+    ASSERT_TRUE (p.undoEdit());
+    p.setCurrentProgram (3);
+    const float programFour = (float) value (p, gain1);
+    EXPECT_FALSE (p.canRedoEdit());
+    p.redoEdit();
+    EXPECT_EQ ((float) value (p, gain1), programFour) << "redo wrote program 1's edit into program 4";
+}
+
+TEST (EditorMemory, ABAfterAProgramChange)
+{
+    TrelvaneAudioProcessor p;
+    const int gain1 = indexOf (0, gain);
+    p.switchComparison();                 // to B (a copy of program 1's A)
+    knobDrag (p, gain1, { 0.9f });        // B differs
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getComparison().activeName(), 'A');
+    p.setParameter (gain1, 0.2f);         // the host's setting in program 4
+    p.switchComparison();                 // B starts as a copy of program 4
+    EXPECT_EQ ((float) value (p, gain1), 0.2f) << "program 4 now holds program 1's settings";
+    p.switchComparison();
+    EXPECT_EQ ((float) value (p, gain1), 0.2f);
+    p.setCurrentProgram (0);
+    EXPECT_EQ ((float) value (p, gain1), 0.9f) << "program 1 keeps what was in effect when it was left";
+}
+
+TEST (EditorMemory, ADragHeldThroughAProgramChangeIsAStepOfTheNewProgram)
+{
+    TrelvaneAudioProcessor p;
+    const int gain1 = indexOf (0, gain);
+    p.setCurrentProgram (3);
+    p.setParameter (gain1, 0.3f); // the host's setting in program 4
+    p.setCurrentProgram (0);
+
+    p.beginParameterChangeGesture (gain1);
+    p.setParameterNotifyingHost (gain1, 0.6f);
+    p.setCurrentProgram (3);
+    p.setParameterNotifyingHost (gain1, 0.7f);
+    p.endParameterChangeGesture (gain1);
+
+    ASSERT_TRUE (p.undoEdit());
+    EXPECT_EQ ((float) value (p, gain1), 0.3f) << "undo put program 1's value into program 4";
+    EXPECT_FALSE (p.canUndoEdit());
+    p.setCurrentProgram (0);
+    EXPECT_EQ ((float) value (p, gain1), 0.6f);
+}
+
+TEST (EditorMemory, ARestoredStateStartsAFreshHistoryAndAB)
+{
+    // A session saved with gain1 at 0.2, and one at the defaults.
+    juce::MemoryBlock session, defaults;
+    {
+        TrelvaneAudioProcessor saved, fresh;
+        saved.setParameter (indexOf (0, gain), 0.2f);
+        saved.getStateInformation (session);
+        fresh.getStateInformation (defaults);
+    }
+    const int gain1 = indexOf (0, gain);
+
+    // Redo after restoring the defaults: the edit belongs to what was before.
+    TrelvaneAudioProcessor p;
+    const float untouched = (float) value (p, gain1);
+    knobDrag (p, gain1, { 0.8f });
+    ASSERT_TRUE (p.undoEdit());
+    p.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    EXPECT_FALSE (p.canRedoEdit());
+    p.redoEdit();
+    EXPECT_EQ ((float) value (p, gain1), untouched) << "redo wrote into the restored session";
+
+    // A/B after restoring a session: both hold the session's settings.
+    p.switchComparison();
+    knobDrag (p, gain1, { 0.9f });
+    p.setStateInformation (session.getData(), (int) session.getSize());
+    EXPECT_EQ (p.getComparison().activeName(), 'A');
+    EXPECT_FALSE (p.canUndoEdit());
+    p.switchComparison();
+    EXPECT_EQ ((float) value (p, gain1), 0.2f) << "the settings from before the restore replaced the session's";
+
+    // A block that cannot be read changes nothing, history included.
+    ASSERT_TRUE (p.canUndoEdit());
+    const char junk[] = "not a state";
+    p.setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_TRUE (p.canUndoEdit());
+    EXPECT_EQ (p.getComparison().activeName(), 'B');
 }
 } // namespace
 

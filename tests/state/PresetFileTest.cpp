@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -163,6 +171,8 @@ TEST (PresetFolder, FollowsTheXdgDataHome)
         { "/data/share", "/data/share/Trelvane/Presets" },
         // The XDG rules ignore a relative path.
         { "relative/share", "/home/someone/.local/share/Trelvane/Presets" },
+        // Only a path from the root counts; a shell would have expanded "~".
+        { "~/share", "/home/someone/.local/share/Trelvane/Presets" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetFolder::folderFor (c.xdgDataHome, home).getFullPathName(), juce::String (c.expected)) << c.xdgDataHome;
@@ -181,5 +191,94 @@ TEST (PresetFolder, ListsPresetFilesByName)
         names.add (PresetFolder::nameOf (f));
     EXPECT_EQ (names.joinIntoString ("|"), "A|b|c 9|c 10");
     EXPECT_TRUE (PresetFolder::list (scratch.folder.getChildFile ("none")).isEmpty());
+}
+// A name the file system takes but that the framework's path code would read
+// as a home folder ("~name") lands in the presets folder, never in the
+// host's working folder.
+TEST (PresetFile, TildeNameStaysInTheFolder)
+{
+    ScratchFolder scratch;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto outside = cwd.getChildFile ("~presettilde.xml");
+    outside.deleteFile();
+
+    const auto file = PresetFile::fileFor (scratch.folder, "~presettilde");
+    EXPECT_TRUE (file.isAChildOf (scratch.folder)) << file.getFullPathName();
+
+    const auto saved = PresetFile::save (scratch.folder, "~presettilde", someValues(), false);
+    const bool escaped = outside.existsAsFile();
+    outside.deleteFile();
+    EXPECT_FALSE (escaped) << "written into the working folder " << cwd.getFullPathName();
+    EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    const juce::File inFolder (scratch.folder.getFullPathName() + "/~presettilde.xml");
+    ASSERT_TRUE (inFolder.existsAsFile()) << "saved, but not in the presets folder";
+    EXPECT_EQ (PresetFile::load (inFolder).values, someValues());
+}
+
+// A preset folder is the user's and filled from downloads: a "preset" that
+// is not a regular file (a FIFO, a device) is refused without waiting for a
+// writer on the message thread and without reading past maximumBytes.
+TEST (PresetFile, NonRegularFileIsNotReadWithoutLimit)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    const auto fifo = scratch.folder.getChildFile ("pipe.xml");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // The loader on its own thread; a writer pushes 1 MB (16 times the limit)
+    // once the loader has the FIFO open.
+    std::atomic<bool> loaded { false };
+    PresetFile::Loaded result;
+    std::thread loader ([&] { result = PresetFile::load (fifo); loaded = true; });
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    const bool blockedWithoutWriter = ! loaded.load();
+
+    size_t pushed = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    int fd = -1;
+    while (fd < 0 && ! loaded && std::chrono::steady_clock::now() < until)
+        if ((fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK)) < 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (fd >= 0)
+    {
+        std::vector<char> chunk (4096, ' ');
+        while (pushed < (1u << 20) && std::chrono::steady_clock::now() < until)
+        {
+            const auto n = ::write (fd, chunk.data(), chunk.size());
+            if (n > 0)
+                pushed += (size_t) n;
+            else
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ::close (fd);
+    }
+    loader.join();
+
+    EXPECT_FALSE (blockedWithoutWriter) << "load() waited for a writer on a FIFO (the message thread hangs)";
+    EXPECT_LE (pushed, (size_t) (PresetFile::maximumBytes + 65536)) << "load() read " << pushed << " bytes from a FIFO";
+    EXPECT_FALSE (result.values.has_value());
+    EXPECT_TRUE (result.problem.isNotEmpty());
+}
+
+// The list holds regular files, also through a link, and nothing a load would
+// refuse for what it is: no FIFO, no link to a device, no dangling link.
+TEST (PresetFolder, ListsOnlyRegularFiles)
+{
+    ScratchFolder scratch, elsewhere;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    ASSERT_TRUE (PresetFile::save (elsewhere.folder, "real", someValues(), false).wasOk());
+    const auto at = [&] (const char* name) { return scratch.folder.getChildFile (name).getFullPathName(); };
+    ASSERT_EQ (::mkfifo (at ("pipe.xml").toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", at ("zero.xml").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("nowhere.xml", at ("gone.xml").toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (PresetFile::fileFor (elsewhere.folder, "real").getFullPathName().toRawUTF8(),
+                          at ("linked.xml").toRawUTF8()), 0);
+    ASSERT_TRUE (PresetFile::save (scratch.folder, "plain", someValues(), false).wasOk());
+
+    juce::StringArray names;
+    for (const auto& f : PresetFolder::list (scratch.folder))
+        names.add (PresetFolder::nameOf (f));
+    EXPECT_EQ (names.joinIntoString ("|"), juce::String ("linked|plain"));
+    EXPECT_EQ (PresetFile::load (scratch.folder.getChildFile ("linked.xml")).values, someValues());
 }
 } // namespace
