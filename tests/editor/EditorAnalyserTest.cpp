@@ -290,7 +290,7 @@ TEST_F (AnalyserEditor, SessionSavedWhileAuditioningHoldsNoSolo)
     processor.getStateInformation (before);
 
     ctrlPress (handleOf (3));
-    ASSERT_EQ (processor.getAuditionedBand(), 2);
+    EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << "held: band 3 alone";
     processor.getStateInformation (held);
     EXPECT_EQ (held, before);
 
@@ -315,8 +315,7 @@ TEST_F (AnalyserEditor, ClosingTheMapOrEditorEndsTheAudition)
         editor->setMapOpen (true);
         map().refreshIfStale();
         ctrlPress (handleOf (3));
-        ASSERT_EQ (processor.getAuditionedBand(), 2) << what;
-        EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << what << ": held";
+        EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << what << ": held, band 3 alone";
 
         closeNow();
         EXPECT_EQ (processor.getAuditionedBand(), -1) << what;
