@@ -37,7 +37,7 @@ StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : proce
     setRepaintsOnMouseActivity (false);
     setTooltip ("Drag a numbered handle to move its band's frequency and angle; "
                 "the wheel changes its gain (peak and shelves); double-click resets it; "
-                "Ctrl-hold a handle to solo its band; Shift-click the map to bring the nearest band there");
+                "Ctrl-hold a handle to hear its band alone; Shift-click the map to bring the nearest band there");
 
     // The analyser's switch: one of three, remembered by the processor.
     using Source = StereoAnalyserLayer::Source;
