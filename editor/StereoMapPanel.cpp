@@ -37,7 +37,7 @@ StereoMapPanel::StereoMapPanel (TrelvaneAudioProcessor& processorToShow) : proce
     setRepaintsOnMouseActivity (false);
     setTooltip ("Drag a numbered handle to move its band's frequency and angle; "
                 "the wheel changes its gain (peak and shelves); double-click resets it; "
-                "Ctrl-hold a handle to solo its band; Shift-click the map to bring the nearest band there");
+                "Ctrl-hold a handle to hear its band alone; Shift-click the map to bring the nearest band there");
 
     // The analyser's switch: one of three, remembered by the processor.
     using Source = StereoAnalyserLayer::Source;
@@ -225,6 +225,10 @@ void StereoMapPanel::readSettings (StereoResponse::Settings& settings) const
         settings.soloValue[band] = stored (indexOf (band, solo));
         settings.lastDesigns[band] = processor.getLastDesignedParameters (band);
     }
+    // The map shows what plays: while a band is auditioned, it alone.
+    if (const int auditioned = processor.getAuditionedBand(); auditioned >= 0)
+        for (int band = 0; band < StereoResponse::numBands; ++band)
+            settings.soloValue[band] = band == auditioned ? 1.0 : 0.0;
     settings.hasLastDesigns = true;
     settings.hostRate = processor.getOversampledRate() * 0.5;
 }
@@ -540,43 +544,17 @@ void StereoMapPanel::placeNearestBand (juce::Point<float> position)
 
 void StereoMapPanel::startAudition (int band)
 {
-    using namespace ParameterTable;
-    std::array<double, StereoResponse::numBands> before {};
-    for (int b = 0; b < StereoResponse::numBands; ++b)
-        before[(size_t) b] = processor.getStoredParameterValue (indexOf (b, solo));
-    soloBeforeAudition = before;
-
-    // Only this band sounds: its solo on, every other band's off.
-    for (int b = 0; b < StereoResponse::numBands; ++b)
-    {
-        const float value = b == band ? 1.0f : 0.0f;
-        const int index = indexOf (b, solo);
-        if ((float) before[(size_t) b] == value)
-            continue;
-        processor.beginParameterChangeGesture (index);
-        processor.setParameterNotifyingHost (index, value);
-        processor.endParameterChangeGesture (index);
-    }
+    // A listening override in the processor, not a solo written: nothing is
+    // stored, saved, automated or undone, and the host hears nothing of it.
+    processor.setAuditionedBand (band);
     parametersChanged();
 }
 
 void StereoMapPanel::endAudition()
 {
-    if (! soloBeforeAudition)
+    if (processor.getAuditionedBand() < 0)
         return;
-
-    using namespace ParameterTable;
-    const auto before = *soloBeforeAudition;
-    soloBeforeAudition.reset();
-    for (int b = 0; b < StereoResponse::numBands; ++b)
-    {
-        const int index = indexOf (b, solo);
-        if ((float) processor.getStoredParameterValue (index) == (float) before[(size_t) b])
-            continue;
-        processor.beginParameterChangeGesture (index);
-        processor.setParameterNotifyingHost (index, (float) before[(size_t) b]);
-        processor.endParameterChangeGesture (index);
-    }
+    processor.setAuditionedBand (-1);
     parametersChanged();
 }
 

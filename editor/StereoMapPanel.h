@@ -5,7 +5,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -25,9 +24,10 @@ class TrelvaneAudioProcessor;
 //
 // Shift-click on the map away from the handles moves the band whose handle is
 // nearest (on the map) to that frequency and direction, both values in one
-// host gesture. Ctrl-press on a handle (Cmd on a Mac) solos that band while
-// the mouse is held (the handle still drags), and puts every band's solo back
-// as it was on release.
+// host gesture. Ctrl-press on a handle (Cmd on a Mac) lets that band alone be
+// heard while the mouse is held (the handle still drags): an audition in the
+// processor, not a solo written, so the solo parameters never change. It ends
+// on release, and when the map is hidden or the panel goes.
 //
 // The stereo analyser (StereoAnalyserLayer) draws the energy of the input or
 // the output under the handles; its switch (Off / In / Out) sits left of the
@@ -132,10 +132,6 @@ private:
     };
     HandleDrag drag;
     std::optional<juce::Point<float>> pointer;
-
-    // The solo values every band had before a Ctrl-press soloed one, while
-    // the mouse is held.
-    std::optional<std::array<double, StereoResponse::numBands>> soloBeforeAudition;
 
     StereoAnalyserLayer analyser;
     juce::TextButton analyserButtons[3];

@@ -231,6 +231,11 @@ void TrelvaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hos
         analyserRing.write (left, right, (size_t) n);
 }
 
+void TrelvaneAudioProcessor::setAuditionedBand (int band) noexcept
+{
+    auditionedBand.store (band >= 0 && band < BandChain::numBands ? band : -1, std::memory_order_relaxed);
+}
+
 bool TrelvaneAudioProcessor::useVectorPath (BandChain::VectorPath path)
 {
     if (! BandChain::supports (path))
@@ -248,7 +253,11 @@ void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
     // Without a new whole snapshot (nothing written, or a restore being
     // published right now) the last whole one stays the target.
     const bool taken = programs.tryTakeChangedSnapshot (audioSnapshot, audioWritesSeen);
-    if (! taken && ! rateChanged && change == Change::glide)
+    // The audition is read once per block, so a block never plays half of it.
+    const int audition = auditionedBand.load (std::memory_order_relaxed);
+    const bool auditionChanged = audition != appliedAudition;
+    appliedAudition = audition;
+    if (! taken && ! rateChanged && ! auditionChanged && change == Change::glide)
         return;
 
     BandChain::Targets targets;
@@ -266,8 +275,11 @@ void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
         targets[(size_t) band].parameters = parameters;
         targets[(size_t) band].bypass = taken ? BandSettings::bypassFlag (audioSnapshot.values[(size_t) indexOf (band, bypass)])
                                      : bands.targetOf (band).bypass;
-        targets[(size_t) band].solo = taken ? BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)])
-                                   : bands.targetOf (band).solo;
+        if (taken)
+            storedSoloFlags[(size_t) band] = BandSettings::soloFlag (audioSnapshot.values[(size_t) indexOf (band, solo)]);
+        // An audition solos its band alone through the bands' own solo
+        // switch, so it fades in and out like a solo; the stored flags stay.
+        targets[(size_t) band].solo = audition >= 0 ? band == audition : storedSoloFlags[(size_t) band];
     }
 
     // A new rate designs everything anew at once; so does the first block
@@ -711,5 +723,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     return new TrelvaneAudioProcessor();
 }
 
-// The audio thread reads the tap with a plain atomic load.
+// The audio thread reads the tap and the audition with plain atomic loads.
 static_assert (std::atomic<TrelvaneAudioProcessor::AnalyserTap>::is_always_lock_free);
+static_assert (std::atomic<int>::is_always_lock_free);

@@ -136,6 +136,16 @@ public:
     // What the map's analyser switch shows (the editor's setting, kept for
     // the life of this instance like the map's; not saved).
     AnalyserTap editorAnalyserSource = AnalyserTap::off;
+
+    // The map's Ctrl-hold audition: while a band (0-based) is auditioned,
+    // the engine plays as if that band alone were soloed, with the usual solo
+    // crossfade in and out; -1 (or any index outside the bands) ends it. A
+    // listening override only: no parameter changes, so nothing is stored,
+    // saved, automated, undone or told to the host, and a solo the host
+    // changes meanwhile is what plays after it. Set by the editor (any one
+    // thread), taken at the next block.
+    void setAuditionedBand (int band) noexcept;
+    int getAuditionedBand() const noexcept { return auditionedBand.load (std::memory_order_relaxed); }
     float getParameterValue (const juce::String& id) const;
 
     // The editor's undo and redo, A/B comparison and presets, kept for the
@@ -235,6 +245,11 @@ private:
     ProgramBank::Snapshot audioSnapshot;
     juce::uint32 audioWritesSeen = ProgramBank::noWritesSeen;
     std::array<BandParameters, BandChain::numBands> appliedBandParameters {};
+    // The stored solo flags of the last whole snapshot, and the audition the
+    // targets were last made with; the targets' solo flags are these unless
+    // a band is auditioned.
+    std::array<bool, BandChain::numBands> storedSoloFlags {};
+    int appliedAudition = -1;
     double appliedRate = 0.0;
     DryWetFade hostBypassFade;
     // The input of the samples in hand while the host's bypass fades or
@@ -248,6 +263,7 @@ private:
     // within the benchmark's noise.
     StereoSampleRing analyserRing { 1 << 14 };
     std::atomic<AnalyserTap> analyserTap { AnalyserTap::off };
+    std::atomic<int> auditionedBand { -1 };
 
     std::atomic<float> oversampledRate { 88200.0f };
     std::atomic<bool> settleAtNextBlock { true };

@@ -1,16 +1,19 @@
 // The stereo analyser on the map, and the map's two modifier gestures:
-// Shift-click to bring the nearest band to a point, Ctrl-hold to solo a band
-// while the mouse is held.
+// Shift-click to bring the nearest band to a point, Ctrl-hold to hear a band
+// alone while the mouse is held.
 #include "EditorTestSupport.h"
 
 #include "dsp/BandSettings.h"
+#include "state/ParameterTable.h"
 #include "support/PannedSignals.h"
 
 #include <algorithm>
 #include <X11/Xlib.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <cstdlib>
 
@@ -71,6 +74,64 @@ struct AnalyserEditor : public OpenMapEditor
     {
         return { map().xOfFrequency (hz), map().yOfDirection (phiOfMapDegrees (mapDegrees)) };
     }
+
+    // Band 1 soloed, boosting a 1 kHz tone in the left channel by 12 dB (a
+    // peak on the left axis); the other bands flat, as by default. Bands 1
+    // to 3 have their axes on the left channel, so that a soloed band passes
+    // all of the tone (a soloed band drops what lies across its axis).
+    void soloBand1BoostingTheTone()
+    {
+        processor.setParameter (processor.findParameterIndex ("gain1"), 0.8f);
+        processor.setParameter (processor.findParameterIndex ("freq1"), (float) (std::log (toneHz / 16.0) / std::log (1375.0)));
+        for (const auto* angle : { "angle1", "angle2", "angle3" })
+            processor.setParameter (processor.findParameterIndex (angle), 0.0f);
+        processor.setParameterNotifyingHost (processor.findParameterIndex ("solo1"), 1.0f);
+        deliverPendingMessages();
+        map().refreshIfStale();
+        host.clear();
+    }
+
+    // What a listener hears of that tone (0.1 in the left channel only), in
+    // dB against the input, after a quarter of a second for any crossfade.
+    double toneLevelDb()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        double in = 0.0, out = 0.0;
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                buffer.setSample (0, i, (float) (0.1 * std::sin (2.0 * M_PI * toneHz * (double) toneSample++ / 48000.0)));
+                buffer.setSample (1, i, 0.0f);
+            }
+            const bool measured = block >= 24;
+            if (measured)
+                in += buffer.getRMSLevel (0, 0, 512) * buffer.getRMSLevel (0, 0, 512);
+            processor.processBlock (buffer, midi);
+            if (measured)
+                for (int channel = 0; channel < 2; ++channel)
+                    out += buffer.getRMSLevel (channel, 0, 512) * buffer.getRMSLevel (channel, 0, 512);
+        }
+        return 10.0 * std::log10 (out / in);
+    }
+
+    void ctrlPress (juce::Point<float> at)
+    {
+        map().mouseDown (mouseEvent (map(), at, at, ctrlHeld));
+    }
+
+    bool anySoloWasTold() const
+    {
+        for (const auto& event : host.events)
+            if (ParameterTable::fieldOf (event.index) == ParameterTable::solo)
+                return true;
+        return false;
+    }
+
+    static constexpr double toneHz = 1000.0;
+    const juce::ModifierKeys ctrlHeld { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier };
+    juce::int64 toneSample = 0;
 };
 
 // The switch chooses what the audio thread copies; closing the map or the
@@ -185,27 +246,104 @@ TEST_F (AnalyserEditor, ShiftClickBringsTheNearestBandThere)
     EXPECT_TRUE (host.changes.empty());
 }
 
-// Ctrl-hold a handle: only that band sounds while the mouse is held; on
-// release every solo is back as it was (here band 1 was soloed before).
-TEST_F (AnalyserEditor, CtrlHoldSolosTheBandAndReleaseRestoresTheSolos)
+// Ctrl-hold a handle: only that band is heard while the mouse is held, and
+// the handle still drags; on release what plays is what the solo parameters
+// say, which the hold never wrote (here band 1 was soloed before, and the
+// host soloes band 2 during the hold). The host hears only the drag.
+TEST_F (AnalyserEditor, CtrlHoldLetsTheBandAloneBeHeardAndWritesNoSolo)
+{
+    soloBand1BoostingTheTone();
+    EXPECT_NEAR (toneLevelDb(), 12.0, 1.0) << "band 1 soloed";
+
+    const auto at = handleOf (3);
+    ctrlPress (at);
+    EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << "held: band 3 alone, flat at 1 kHz";
+    for (int band = 1; band <= 5; ++band)
+        EXPECT_EQ (processor.isBandSoloSet (band - 1), band == 1) << "held, stored solo of band " << band;
+
+    // The handle drags while held; the audition goes on.
+    const auto dragged = at + juce::Point<float> (20.0f, 0.0f);
+    const double freq3Before = stored ("freq3");
+    map().mouseDrag (mouseEvent (map(), dragged, at, ctrlHeld));
+    EXPECT_GT (stored ("freq3"), freq3Before);
+    EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << "dragged while held";
+
+    processor.setParameter (processor.findParameterIndex ("solo2"), 1.0f);
+    map().mouseUp (mouseEvent (map(), dragged, at, ctrlHeld));
+    EXPECT_EQ (processor.getAuditionedBand(), -1);
+    EXPECT_NEAR (toneLevelDb(), 12.0, 1.0) << "released: bands 1 and 2 soloed, band 1 boosts";
+    for (int band = 1; band <= 5; ++band)
+        EXPECT_EQ (processor.isBandSoloSet (band - 1), band == 1 || band == 2) << "released, band " << band;
+
+    EXPECT_FALSE (anySoloWasTold());
+    const int freq3 = processor.findParameterIndex ("freq3");
+    EXPECT_EQ (host.gestureBegins, (std::vector<int> { freq3 }));
+    EXPECT_EQ (host.gestureEnds, (std::vector<int> { freq3 }));
+}
+
+// A session saved while a band is auditioned is the one saved before: no
+// solo of the audition in it.
+TEST_F (AnalyserEditor, SessionSavedWhileAuditioningHoldsNoSolo)
+{
+    soloBand1BoostingTheTone();
+    juce::MemoryBlock before, held;
+    processor.getStateInformation (before);
+
+    ctrlPress (handleOf (3));
+    EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << "held: band 3 alone";
+    processor.getStateInformation (held);
+    EXPECT_EQ (held, before);
+
+    TrelvaneAudioProcessor reopened;
+    reopened.setStateInformation (held.getData(), (int) held.getSize());
+    for (int band = 1; band <= 5; ++band)
+        EXPECT_EQ (reopened.isBandSoloSet (band - 1), band == 1) << "reopened, band " << band;
+    EXPECT_EQ (reopened.getAuditionedBand(), -1);
+}
+
+// Closing the map or the editor while the mouse is held (the release never
+// arrives) ends the audition: what plays is the stored solos again.
+TEST_F (AnalyserEditor, ClosingTheMapOrEditorEndsTheAudition)
+{
+    soloBand1BoostingTheTone();
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        { "map closed", [this] { editor->setMapOpen (false); } },
+        { "editor closed", [this] { editor.reset(); } },
+    };
+    for (const auto& [what, closeNow] : closings)
+    {
+        editor->setMapOpen (true);
+        map().refreshIfStale();
+        ctrlPress (handleOf (3));
+        EXPECT_NEAR (toneLevelDb(), 0.0, 1.0) << what << ": held, band 3 alone";
+
+        closeNow();
+        EXPECT_EQ (processor.getAuditionedBand(), -1) << what;
+        EXPECT_NEAR (toneLevelDb(), 12.0, 1.0) << what;
+    }
+    EXPECT_FALSE (anySoloWasTold());
+}
+
+// A Ctrl-hold audition is a momentary listen, not an edit. After
+// it, undo must not bring back a solo the user never set (nor should the
+// audition have become undo steps at all).
+TEST_F (AnalyserEditor, AuditionLeavesNothingToUndo)
 {
     processor.setParameterNotifyingHost (processor.findParameterIndex ("solo1"), 1.0f);
     deliverPendingMessages();
     map().refreshIfStale();
-    host.clear();
+    const bool couldUndoBefore = processor.canUndoEdit();
 
     const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier);
     const auto at = handleOf (3);
     map().mouseDown (mouseEvent (map(), at, at, ctrl));
-    for (int band = 1; band <= 5; ++band)
-        EXPECT_EQ (processor.isBandSoloSet (band - 1), band == 3) << "held, band " << band;
-
     map().mouseUp (mouseEvent (map(), at, at, ctrl));
+    deliverPendingMessages();
+
+    EXPECT_EQ (processor.canUndoEdit(), couldUndoBefore) << "the audition added undo steps";
+    processor.undoEdit();
     for (int band = 1; band <= 5; ++band)
-        EXPECT_EQ (processor.isBandSoloSet (band - 1), band == 1) << "released, band " << band;
-    // Every change the host heard lay inside its gesture.
-    EXPECT_EQ (host.gestureBegins.size(), host.gestureEnds.size());
-    EXPECT_EQ (host.changes.size(), 4u) << "solo1 and solo3 off/on, then back";
+        EXPECT_EQ (processor.isBandSoloSet (band - 1), band == 1) << "after one undo, band " << band;
 }
 
 // In a real window on an X display, with audio playing at the pace of real

@@ -128,6 +128,7 @@ struct ClickCase
     const char* name;
     std::function<void (TrelvaneAudioProcessor&, bool& hostBypassed)> change;
     bool startsHostBypassed = false;
+    int auditionedAtStart = -1; // the editor's Ctrl-hold audition
 };
 
 // The 1 kHz tone at -6 dBFS in the centre through band 1's +12 dB peak (its
@@ -148,6 +149,8 @@ TEST (Clicks, ChangesDuringPlaybackLeaveNothingAbove6kHz)
         { "program change", [] (TrelvaneAudioProcessor& p, bool&) { p.setCurrentProgram (1); } },
         { "host bypass on", [] (TrelvaneAudioProcessor&, bool& hostBypassed) { hostBypassed = true; } },
         { "host bypass off", [] (TrelvaneAudioProcessor&, bool& hostBypassed) { hostBypassed = false; }, true },
+        { "band 2 auditioned", [] (TrelvaneAudioProcessor& p, bool&) { p.setAuditionedBand (1); } },
+        { "band 2 audition ended", [] (TrelvaneAudioProcessor& p, bool&) { p.setAuditionedBand (-1); }, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -164,6 +167,7 @@ TEST (Clicks, ChangesDuringPlaybackLeaveNothingAbove6kHz)
         p.setCurrentProgram (0);
         setTonePeak (p);
 
+        p.setAuditionedBand (c.auditionedAtStart);
         bool hostBypassed = c.startsHostBypassed;
         const auto run = play (p, 1000.0, 0.5f, 0.5f, 0.8, 0.5, [&] { c.change (p, hostBypassed); }, hostBypassed);
         std::printf ("[ click ] %-32s %7.1f dBFS above 6 kHz\n", c.name, run.residueDb);
