@@ -14,8 +14,8 @@ the editor is open. Then, with xdotool:
      map open with it off, map closed;
   3. Shift-clicks the map near band 2's handle: band 2 comes to that
      frequency and direction (one gesture each for frequency and angle);
-  4. Ctrl-presses band 3's handle: band 3 is soloed while the mouse is held,
-     and the solos are back as they were on release.
+  4. Ctrl-presses band 3's handle (band 3 is heard alone while the mouse is
+     held): the host's solo values do not change, held or released.
 Fails if the CPU use with the analyser on is above 15 % of one core. (The
 plug-in draws in a window of its own inside the host's, so the frame rate
 is measured in the editor tests instead: AnalyserWindow in
@@ -211,8 +211,11 @@ def main():
         released, _ = host.parameters()
         solos = lambda v: [v[f"solo{b}"] for b in range(1, 6)]
         print(f"solos: before {solos(after)}, held {solos(held)}, released {solos(released)}")
-        if solos(held) != [0.0, 0.0, 1.0, 0.0, 0.0] or solos(released) != solos(after):
-            problems.append(f"Ctrl-hold did not solo band 3 while held: {solos(held)} then {solos(released)}")
+        # Holding is a moment's listening, not an edit: the host's solo values
+        # stay as they were (what plays while held is measured by the editor
+        # tests, which can hear the output).
+        if solos(held) != solos(after) or solos(released) != solos(after):
+            problems.append(f"Ctrl-hold wrote the solos: {solos(after)} -> {solos(held)} -> {solos(released)}")
         print(f"CPU: analyser on {on_cpu:.1f} %; analyser off {off_cpu:.1f} %; map closed {closed_cpu:.1f} %; "
               f"captures in {args.out}")
     finally:
