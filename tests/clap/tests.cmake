@@ -28,5 +28,7 @@ if(TRELVANE_XVFB_RUN)
     add_test(NAME trelvane-clap-editor
         COMMAND ${TRELVANE_XVFB_RUN} -a -s "-screen 0 1024x768x24"
                 $<TARGET_FILE:trelvane-clap-tests> --gtest_filter=HostedClap.TheEditor*)
-    set_tests_properties(trelvane-clap-editor PROPERTIES TIMEOUT 120)
+    # xvfb-run -a takes the first display number without a lock file; two
+    # of them starting at once can take the same one.
+    set_tests_properties(trelvane-clap-editor PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 endif()

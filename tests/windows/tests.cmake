@@ -26,3 +26,6 @@ set_tests_properties(trelvane-windows-build PROPERTIES SKIP_RETURN_CODE 77 TIMEO
 set_tests_properties(trelvane-windows-dsp-tests trelvane-windows-render trelvane-windows-validator trelvane-windows-clap
     trelvane-windows-editor
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 DEPENDS trelvane-windows-build)
+# xvfb-run -a takes the first display number without a lock file; two of
+# them starting at once can take the same one, so X tests run one at a time.
+set_tests_properties(trelvane-windows-editor PROPERTIES RUN_SERIAL TRUE)
