@@ -50,7 +50,7 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
             }
         };
         int next = 1;
-        for (int chunk = 0; next <= total; ++chunk)
+        for (size_t chunk = 0; next <= total; ++chunk)
         {
             if (next >= overflowAt && next < overflowAt + overflowLength)
             {
@@ -63,7 +63,7 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
                 holdReader.store (false);
                 continue;
             }
-            const int n = std::min (1 + (chunk * 37) % 700, total - next + 1);
+            const int n = std::min (1 + (int) (chunk * 37 % 700), total - next + 1);
             fill (next, n);
             for (size_t written = 0; written < (size_t) n;)
             {
@@ -82,7 +82,7 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
     long read = 0, outOfOrder = 0, torn = 0;
     float last = 0.0f;
     std::vector<float> l (512), r (512);
-    for (int chunk = 0;; ++chunk)
+    for (size_t chunk = 0;; ++chunk) // unsigned: the reader may spin many times while the writer waits
     {
         if (holdReader.load())
         {
@@ -92,7 +92,7 @@ TEST (AnalyserRing, WriterAndReaderOnTwoThreadsLoseNothingUncounted)
             readerHeld.store (false);
         }
         const bool done = writerDone.load();
-        const size_t n = ring.read (l.data(), r.data(), 1 + (size_t) (chunk * 53) % 512);
+        const size_t n = ring.read (l.data(), r.data(), 1 + chunk * 53 % 512);
         for (size_t i = 0; i < n; ++i)
         {
             outOfOrder += l[i] <= last;
