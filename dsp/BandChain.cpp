@@ -40,6 +40,7 @@ bool BandChain::updateBand (int band, const BandParameters& p, double oversample
         inEffect.width = glides[band].current().width;
     }
     glides[band].jumpTo (inEffect);
+    settleSpline (band);
     return designed;
 }
 
@@ -234,9 +235,14 @@ void BandChain::process (float* left, float* right, int count)
         const AppliedBands applied = appliedBands();
         if (applied != 0 && glidesInLanes())
         {
-            prepareLaneRamps();
-            entriesFor (vectorPath, true).frames (*this, applied, left, right, count);
-            finishLaneGlide (count);
+            for (int done = 0; done < count;)
+            {
+                const int frames = count - done < laneChunkFrames ? count - done : laneChunkFrames;
+                scheduleLaneIntervals (frames, applied);
+                entriesFor (vectorPath, true).frames (*this, applied, left + done, right + done, frames);
+                finishLaneGlide (frames);
+                done += frames;
+            }
             return;
         }
         const int done = processFramesInTransition (left, right, count);
@@ -262,10 +268,15 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
         const AppliedBands applied = appliedBands();
         if (applied != 0 && glidesInLanes())
         {
-            prepareLaneRamps();
             const Samplers samplers { upLeft, upRight, downLeft, downRight };
-            entriesFor (vectorPath, true).hostBlock (*this, applied, left, right, numSamples, samplers);
-            finishLaneGlide (2 * numSamples);
+            for (int done = 0; done < numSamples;)
+            {
+                const int n = numSamples - done < laneChunkFrames / 2 ? numSamples - done : laneChunkFrames / 2;
+                scheduleLaneIntervals (2 * n, applied);
+                entriesFor (vectorPath, true).hostBlock (*this, applied, left + done, right + done, n, samplers);
+                finishLaneGlide (2 * n);
+                done += n;
+            }
             return;
         }
         const int done = processHostSamplesInTransition (left, right, numSamples, upLeft, upRight, downLeft, downRight);
@@ -383,6 +394,12 @@ int BandChain::transitionSteps (double oversampledRate)
     return steps >= 1.0 && steps < 1.0e6 ? (int) steps : 1;
 }
 
+int BandChain::glideSteps (double oversampledRate)
+{
+    const double steps = std::round (transitionSeconds * oversampledRate / designFrames);
+    return steps >= 1.0 && steps < 1.0e6 ? (int) steps : 1;
+}
+
 bool BandChain::givesDesign (const BandParameters& p, double oversampledRate)
 {
     if (! std::isfinite (p.freq))
@@ -433,6 +450,7 @@ void BandChain::jumpToTargets (const Targets& newTargets, double oversampledRate
     const AppliedBands before = appliedBands();
     designRate = oversampledRate;
     stepsPerTransition = transitionSteps (oversampledRate);
+    stepsPerGlide = glideSteps (oversampledRate);
     targetsWaiting = false;
     switchesWaiting = false;
     crossfading = false;
@@ -463,19 +481,20 @@ BandChain::Form BandChain::formOf (int band, const bool (&bypass)[numBands], con
     return form;
 }
 
-void BandChain::designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const
+void BandChain::currentQuantities (int band, double (&point)[numRamped]) const
 {
-    // Starts from the values in effect, so that a quantity the values do not
-    // give keeps its value, as updateBand keeps it.
-    const Transition& t = transitions[band];
     const BandFilter& main = bandFilters[band];
     const BandFilter& outgoing = outgoingFilters[band];
-    const double held[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
-                                     outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
-                                     bandCos[band], bandSin[band], bandLevel[band], 1.0 };
+    const double now[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
+                                    outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
+                                    bandCos[band], bandSin[band], bandLevel[band], transitions[band].mixNow };
     for (int i = 0; i < numRamped; ++i)
-        point[i] = held[i];
+        point[i] = now[i];
+}
 
+void BandChain::designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const
+{
+    const Transition& t = transitions[band];
     DesignCache& cache = designCaches[band];
     if (! DesignCache::holds (cache.axisValid, cache.angle, p.angle))
     {
@@ -598,7 +617,19 @@ void BandChain::startCrossfade()
         t.twoFilters = oldForm.applied && newForm.applied && oldForm.design != newForm.design;
         BandFilter& main = bandFilters[k];
         if (t.twoFilters)
+        {
+            // The old output goes on from where the main filter is, on its curve.
             outgoingFilters[k] = main;
+            Spline& spline = splines[k];
+            for (int q = 0; q < 5; ++q)
+            {
+                spline.older[rampOldB0 + q] = spline.older[rampB0 + q];
+                spline.previous[rampOldB0 + q] = spline.previous[rampB0 + q];
+                spline.base[rampOldB0 + q] = spline.base[rampB0 + q];
+                spline.slope[rampOldB0 + q] = spline.slope[rampB0 + q];
+                spline.bend[rampOldB0 + q] = spline.bend[rampB0 + q];
+            }
+        }
         if (newForm.applied && (t.twoFilters || ! oldForm.applied))
             main.y1 = main.y2 = main.x1 = main.x2 = 0.0; // the new output starts from silence and fades in
         designInEffect[k] = newDesign;
@@ -630,7 +661,9 @@ void BandChain::finishCrossfade()
 
 void BandChain::redesignMain (int band)
 {
+    // A quantity the values do not give keeps its value, as updateBand keeps it.
     double point[numRamped];
+    currentQuantities (band, point);
     designPoint (band, glides[band].current(), point);
     BandFilter& main = bandFilters[band];
     main.b0 = point[rampB0], main.b1 = point[rampB1], main.b2 = point[rampB2];
@@ -638,9 +671,74 @@ void BandChain::redesignMain (int band)
     BandFilter& outgoing = outgoingFilters[band];
     outgoing.b0 = point[rampOldB0], outgoing.b1 = point[rampOldB1], outgoing.b2 = point[rampOldB2];
     outgoing.a1 = point[rampOldA1], outgoing.a2 = point[rampOldA2];
+    restartMainSpline (band);
 }
 
-void BandChain::takeUpdatePoint()
+void BandChain::settleSpline (int band)
+{
+    double now[numRamped];
+    currentQuantities (band, now);
+    Spline& spline = splines[band];
+    for (int q = 0; q < numDesigned; ++q)
+    {
+        spline.older[q] = spline.previous[q] = spline.base[q] = now[q];
+        spline.slope[q] = spline.bend[q] = 0.0;
+    }
+    spline.settled = ! glides[band].isGliding();
+}
+
+void BandChain::restartMainSpline (int band)
+{
+    // The main filter's output is either new (it fades in from silence) or
+    // was redesigned where nothing hears it, so its curve starts afresh at
+    // the design it has now; the other quantities keep theirs.
+    const BandFilter& main = bandFilters[band];
+    const double coefficients[] = { main.b0, main.b1, main.b2, main.a1, main.a2 };
+    Spline& spline = splines[band];
+    for (int q = rampB0; q <= rampA2; ++q)
+    {
+        spline.older[q] = spline.previous[q] = spline.base[q] = coefficients[q - rampB0];
+        spline.slope[q] = spline.bend[q] = 0.0;
+    }
+}
+
+void BandChain::takeDesignPoint (int band)
+{
+    Spline& spline = splines[band];
+    double fresh[numRamped];
+    for (int q = 0; q < numDesigned; ++q)
+        fresh[q] = spline.previous[q]; // what the values do not give stays
+    fresh[rampMix] = 1.0;
+    designPoint (band, glides[band].advance(), fresh);
+
+    bool same = true;
+    for (int q = 0; q < numDesigned; ++q)
+    {
+        const double older = spline.older[q], previous = spline.previous[q], latest = fresh[q];
+        spline.base[q] = (older + previous) * 0.5;
+        spline.slope[q] = previous - older;
+        spline.bend[q] = ((older + latest) - 2.0 * previous) * 0.5;
+        spline.older[q] = previous;
+        spline.previous[q] = latest;
+        same = same && __builtin_memcmp (&older, &previous, sizeof (double)) == 0
+               && __builtin_memcmp (&previous, &latest, sizeof (double)) == 0;
+    }
+    spline.settled = same && ! glides[band].isGliding();
+    if (! spline.settled)
+        return;
+
+    // Arrived: the band holds its last design exactly, as a jump there would
+    // leave it (the curve has come within rounding of it).
+    BandFilter& main = bandFilters[band];
+    BandFilter& outgoing = outgoingFilters[band];
+    main.b0 = fresh[rampB0], main.b1 = fresh[rampB1], main.b2 = fresh[rampB2];
+    main.a1 = fresh[rampA1], main.a2 = fresh[rampA2];
+    outgoing.b0 = fresh[rampOldB0], outgoing.b1 = fresh[rampOldB1], outgoing.b2 = fresh[rampOldB2];
+    outgoing.a1 = fresh[rampOldA1], outgoing.a2 = fresh[rampOldA2];
+    bandCos[band] = fresh[rampCos], bandSin[band] = fresh[rampSin], bandLevel[band] = fresh[rampLevel];
+}
+
+void BandChain::takeUpdatePoint (int framesAhead)
 {
     // The values the last interval reached, exactly.
     for (int k = 0; k < numBands; ++k)
@@ -661,22 +759,30 @@ void BandChain::takeUpdatePoint()
     if (crossfading && crossfadeStep >= stepsPerTransition)
         finishCrossfade();
 
-    if (targetsWaiting)
+    // New values are taken, and the bands designed afresh, at design points.
+    const int pointInDesign = ((framesSinceDesignPoint + framesAhead) % designFrames) / updateFrames;
+    if (pointInDesign == 0)
     {
-        targetsWaiting = false;
-        for (int k = 0; k < numBands; ++k)
+        if (targetsWaiting)
         {
-            BandParameters target = targets[(size_t) k].parameters;
-            if (BandSettings::designIndex (target.type) < 0 || ! std::isfinite (target.freq))
+            targetsWaiting = false;
+            for (int k = 0; k < numBands; ++k)
             {
-                // Values without a design leave the filter as it is.
-                target.gain = glides[k].current().gain;
-                target.freq = glides[k].current().freq;
-                target.width = glides[k].current().width;
+                BandParameters target = targets[(size_t) k].parameters;
+                if (BandSettings::designIndex (target.type) < 0 || ! std::isfinite (target.freq))
+                {
+                    // Values without a design leave the filter as it is.
+                    target.gain = glides[k].current().gain;
+                    target.freq = glides[k].current().freq;
+                    target.width = glides[k].current().width;
+                }
+                if (__builtin_memcmp (&target, &glides[k].target(), sizeof (BandParameters)) != 0)
+                    glides[k].retarget (target, stepsPerGlide);
             }
-            if (__builtin_memcmp (&target, &glides[k].target(), sizeof (BandParameters)) != 0)
-                glides[k].retarget (target, stepsPerTransition);
         }
+        for (int k = 0; k < numBands; ++k)
+            if (glides[k].isGliding() || ! splines[k].settled)
+                takeDesignPoint (k);
     }
 
     if (switchesWaiting && ! crossfading)
@@ -685,35 +791,36 @@ void BandChain::takeUpdatePoint()
         ++crossfadeStep;
 
     const double mix = crossfading ? BandGlide::shape (crossfadeStep, stepsPerTransition) : 1.0;
+    const double x = (double) (pointInDesign + 1) / (double) updatesPerDesign;
     for (int k = 0; k < numBands; ++k)
     {
         Transition& t = transitions[k];
-        if (! glides[k].isGliding() && ! t.fading)
+        const Spline& spline = splines[k];
+        if (spline.settled && ! t.fading)
             continue;
-        const BandParameters& values = glides[k].advance();
-        const BandFilter& main = bandFilters[k];
-        const BandFilter& outgoing = outgoingFilters[k];
-        const double current[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
-                                            outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
-                                            bandCos[k], bandSin[k], bandLevel[k], t.fading ? BandGlide::shape (crossfadeStep - 1, stepsPerTransition) : 1.0 };
-        designPoint (k, values, t.end);
+        double current[numRamped];
+        currentQuantities (k, current);
+        current[rampMix] = t.fading ? BandGlide::shape (crossfadeStep - 1, stepsPerTransition) : 1.0;
+        for (int q = 0; q < numDesigned; ++q)
+            t.end[q] = spline.settled ? spline.previous[q] : spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
         t.end[rampMix] = t.fading ? mix : 1.0;
         for (int i = 0; i < numRamped; ++i)
         {
             t.start[i] = current[i];
             t.step[i] = (t.end[i] - t.start[i]) / (double) updateFrames;
         }
+        t.mixNow = t.start[rampMix];
         t.moving = true;
     }
 }
 
-void BandChain::setRampedFrame (int band, int frameInInterval)
+void BandChain::setRampedFrame (int band)
 {
     Transition& t = transitions[band];
-    const double n = (double) (frameInInterval + 1);
     double v[numRamped];
+    currentQuantities (band, v);
     for (int i = 0; i < numRamped; ++i)
-        v[i] = t.start[i] + t.step[i] * n;
+        v[i] += t.step[i];
     BandFilter& main = bandFilters[band];
     BandFilter& outgoing = outgoingFilters[band];
     main.b0 = v[rampB0], main.b1 = v[rampB1], main.b2 = v[rampB2], main.a1 = v[rampA1], main.a2 = v[rampA2];
@@ -727,7 +834,7 @@ void BandChain::processTransitionFrame (double& L, double& R)
 {
     for (int k = 0; k < numBands; ++k)
         if (transitions[k].moving)
-            setRampedFrame (k, framesSinceUpdatePoint);
+            setRampedFrame (k);
 
     const AppliedBands applied = appliedBands();
     for (int k = 0; k < numBands; ++k)
@@ -771,14 +878,14 @@ void BandChain::processTransitionFrame (double& L, double& R)
         L = (c * y) * g - s * v;
         R = c * v + (s * y) * g;
     }
-    framesSinceUpdatePoint = (framesSinceUpdatePoint + 1) % updateFrames;
+    framesSinceDesignPoint = (framesSinceDesignPoint + 1) % designFrames;
 }
 
 int BandChain::processFramesInTransition (float* left, float* right, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (framesSinceUpdatePoint == 0)
+        if (framesIntoInterval() == 0)
         {
             takeUpdatePoint();
             if (! isInTransition())
@@ -803,7 +910,7 @@ int BandChain::processHostSamplesInTransition (float* left, float* right, int nu
     int j = 0;
     for (; j < numSamples; ++j)
     {
-        if (framesSinceUpdatePoint == 0)
+        if (framesIntoInterval() == 0)
         {
             takeUpdatePoint();
             if (! isInTransition())
@@ -813,7 +920,7 @@ int BandChain::processHostSamplesInTransition (float* left, float* right, int nu
         const Quad frame = up.step (Quad { l, r, l, r });
         double frames[2][2] = { { frame[0], frame[1] }, { frame[2], frame[3] } };
         processTransitionFrame (frames[0][0], frames[0][1]);
-        if (framesSinceUpdatePoint == 0) // only when an earlier call ran an odd number of frames
+        if (framesIntoInterval() == 0) // only when an earlier call ran an odd number of frames
             takeUpdatePoint();
         processTransitionFrame (frames[1][0], frames[1][1]);
         const Quad d = down.step (Quad { (float) frames[1][0], (float) frames[1][1], (float) frames[0][0], (float) frames[0][1] });
@@ -829,7 +936,7 @@ int BandChain::processHostSamplesInTransition (float* left, float* right, int nu
 void BandChain::advanceUpdateClock (int frames)
 {
     if (frames > 0)
-        framesSinceUpdatePoint = (framesSinceUpdatePoint + frames) % updateFrames;
+        framesSinceDesignPoint = (framesSinceDesignPoint + frames) % designFrames;
 }
 
 //==============================================================================
@@ -845,8 +952,10 @@ bool BandChain::glidesInLanes() const
     return ! crossfading && (! switchesWaiting || ! switchesWouldCrossfade());
 }
 
-void BandChain::prepareLaneRamps()
+void BandChain::prepareLaneRamps (LaneInterval& interval) const
 {
+    auto& laneRampStart = interval.start;
+    auto& laneRampStep = interval.step;
     for (int k = 0; k < numBands; ++k)
     {
         const Transition& t = transitions[k];
@@ -872,21 +981,44 @@ void BandChain::prepareLaneRamps()
     }
 }
 
-void BandChain::takeUpdatePointForLanes()
+void BandChain::scheduleLaneIntervals (int frames, AppliedBands applied)
 {
-    takeUpdatePoint();
-    prepareLaneRamps();
+    prepareLaneRamps (laneIntervals[0]);
+    // The lanes start from the applied bands' quantities as they are now
+    // (and give back where they end); taking the update points ahead moves
+    // them, so they are put back. The other bands are left where the last
+    // update point puts them exactly, as the per-frame path leaves them at
+    // an update point.
+    double now[numLaneRamped][numBands];
+    for (int k = 0; k < numBands; ++k)
+    {
+        const BandFilter& f = bandFilters[k];
+        const double held[numLaneRamped] = { bandCos[k], bandSin[k], bandLevel[k], f.b0, f.b1, f.b2, f.a1, f.a2 };
+        for (int q = 0; q < numLaneRamped; ++q)
+            now[q][k] = held[q];
+    }
+    int taken = 0;
+    for (int f = (updateFrames - framesIntoInterval()) % updateFrames; f < frames; f += updateFrames)
+    {
+        takeUpdatePoint (f);
+        prepareLaneRamps (laneIntervals[++taken]);
+    }
+    for (int k = 0; k < numBands; ++k)
+    {
+        if (((applied >> k) & 1) == 0)
+            continue;
+        BandFilter& f = bandFilters[k];
+        bandCos[k] = now[laneCos][k], bandSin[k] = now[laneSin][k], bandLevel[k] = now[laneLevel][k];
+        f.b0 = now[laneB0][k], f.b1 = now[laneB1][k], f.b2 = now[laneB2][k];
+        f.a1 = now[laneA1][k], f.a2 = now[laneA2][k];
+    }
 }
 
 void BandChain::finishLaneGlide (int frames)
 {
     if (frames <= 0)
         return;
-    advanceUpdateClock (frames);
-    const int lastFrame = (framesSinceUpdatePoint + updateFrames - 1) % updateFrames;
-    for (int k = 0; k < numBands; ++k)
-        if (transitions[k].moving)
-            setRampedFrame (k, lastFrame);
+    advanceUpdateClock (frames); // the lanes have left each band's quantities where they are
     // As the per-frame path: it clears the memories after a block that ends
     // in transition (the steady paths have their own rules).
     if (isInTransition())

@@ -28,27 +28,36 @@ public:
     typedef std::array<BandTarget, numBands> Targets;
 
     // Changes made with setTargets take effect smoothly. The chain keeps an
-    // update point every updateFrames oversampled frames, counted through
-    // every frame it runs (whatever the blocks). At the first update point
-    // after setTargets the changes start, and they take transitionSteps
-    // update intervals (transitionSeconds, rounded to whole intervals):
-    //  - gain, frequency, width, angle and level glide from their old to
+    // update point every updateFrames oversampled frames and a design point
+    // every designFrames (every updatesPerDesign-th update point), both
+    // counted through every frame it runs (whatever the blocks).
+    //  - New values are taken at the first design point after setTargets:
+    //    gain, frequency, width, angle and level glide from their old to
     //    their new stored (normalised) values along a raised cosine sampled
-    //    at the update points (BandGlide), the band designed afresh from
-    //    the values of each point;
-    //  - a change of the filter design, bypass or solo crossfades between the
-    //    band's old and new output, its weight on the same raised cosine at
-    //    the update points (a second filter runs for the band while the old
-    //    and the new design both play).
-    // Between two update points every quantity a band runs with (its five
-    // coefficients, axis cosine and sine, output factor and crossfade weight)
-    // moves in equal steps per frame from the values of one point to the
-    // next, reaching them on the interval's last frame. Switches that arrive
-    // while a crossfade runs wait for its end; new values restart the glide
-    // from where it is. A band switched on starts from cleared memory and
-    // fades in, so it never replays what it held when it was switched off.
+    //    at the design points (BandGlide), glideSteps design intervals
+    //    (transitionSeconds, rounded to whole intervals). At every design
+    //    point the band is designed afresh from the glide's values: these
+    //    designs are the control points of a uniform quadratic B-spline that
+    //    every quantity a band runs with (its five coefficients, axis cosine
+    //    and sine, output factor) follows, sampled at the update points. The
+    //    spline runs within the hull of its three latest designs, so every
+    //    point on the way is a stable filter when they are.
+    //  - A change of the filter design, bypass or solo starts at the first
+    //    update point and crossfades between the band's old and new output
+    //    over transitionSteps update intervals, its weight on the same raised
+    //    cosine at the update points (a second filter runs for the band while
+    //    the old and the new design both play).
+    // Between two update points every quantity moves in equal steps per
+    // frame from the values of one point to the next, reaching them on the
+    // interval's last frame. Switches that arrive while a crossfade runs wait
+    // for its end; new values restart the glide from where it is. A band
+    // switched on starts from cleared memory and fades in, so it never
+    // replays what it held when it was switched off.
     static constexpr double transitionSeconds = 0.02;
-    static constexpr int updateFrames = 16;
+    static constexpr int updateFrames = 32;
+    static constexpr int updatesPerDesign = 4;
+    static constexpr int designFrames = updateFrames * updatesPerDesign;
+    static int glideSteps (double oversampledRate);
     static int transitionSteps (double oversampledRate);
 
     // Starts moving toward `targets` (see above); designs at the given rate.
@@ -152,9 +161,9 @@ public:
     // The wavefront keeps gliding bands in their lanes while no crossfade is
     // in flight or waiting: every lane steps its own quantities per frame
     // from the values below, which hold each band's current update interval
-    // (value at frame i after the update point: start + step * (i + 1), as
-    // for the per-frame path; a band at rest has a step of zero with its
-    // value's sign, so that its value comes out unchanged, bit for bit).
+    // (its values at the update point and the step each frame adds, as on
+    // the per-frame path; a band at rest has a step of zero with its value's
+    // sign, so that its value comes out unchanged, bit for bit).
     enum LaneRamped
     {
         laneCos, laneSin, laneLevel, laneB0, laneB1, laneB2, laneA1, laneA2,
@@ -162,12 +171,23 @@ public:
     };
     bool glidesInLanes() const;
     // Frames since the last update point (0 .. updateFrames - 1).
-    int framesIntoInterval() const { return framesSinceUpdatePoint; }
-    // The update point that the first applied band's lane reaches: the
-    // chain takes it as the per-frame path does and refreshes the ramps.
-    void takeUpdatePointForLanes();
-    double laneRampStart[numLaneRamped][numBands] {};
-    double laneRampStep[numLaneRamped][numBands] {};
+    int framesIntoInterval() const { return framesSinceDesignPoint % updateFrames; }
+    // The lanes run at most laneChunkFrames frames at a time. Before they
+    // run, the chain takes every update point those frames meet (an update
+    // point depends on the values in flight, never on the audio), as the
+    // per-frame path takes them, and keeps each interval's values: entry 0
+    // the interval in flight, entry i the one the i-th update point starts.
+    // The lanes' loop thus makes no call, which lets the compiler keep the
+    // wavefront in registers.
+    static constexpr int laneChunkFrames = 256;
+    static constexpr int maxLaneIntervals = laneChunkFrames / updateFrames + 2;
+    struct LaneInterval
+    {
+        double start[numLaneRamped][numBands];
+        double step[numLaneRamped][numBands];
+    };
+    LaneInterval laneIntervals[maxLaneIntervals] {};
+    void scheduleLaneIntervals (int frames, unsigned applied);
 
     BandFilter bandFilters[numBands];
     double bandCos[numBands] = { 1, 1, 1, 1, 1 };
@@ -207,6 +227,26 @@ private:
         Form oldForm, newForm;
     };
 
+    // The designed quantities (all but the crossfade weight) of one band on
+    // their B-spline: the two designs before the latest, and the curve
+    // through the current design interval, value = base + x (slope + x bend)
+    // for x from 0 to 1. `settled` while the three designs are the same bits
+    // and no glide is in flight: the band then holds the latest exactly.
+    static constexpr int numDesigned = rampMix;
+    struct Spline
+    {
+        double older[numDesigned] {}, previous[numDesigned] {};
+        double base[numDesigned] {}, slope[numDesigned] {}, bend[numDesigned] {};
+        bool settled = true;
+    };
+    // The band's quantities as they are now become every control point.
+    void settleSpline (int band);
+    // The main filter's quantities as they are now, from the start of the
+    // band's curve (after a redesign that the old output covers).
+    void restartMainSpline (int band);
+    void takeDesignPoint (int band);
+    void currentQuantities (int band, double (&point)[numRamped]) const;
+
     // What the switches waiting would do to one band at the next update
     // point: its design then, its form before and after, and whether that
     // is heard as a change (which crossfades).
@@ -219,11 +259,15 @@ private:
     Switch switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const;
     bool switchesWouldCrossfade() const;
 
-    void takeUpdatePoint();
+    // The update point `framesAhead` frames after the clock's position (the
+    // lanes take theirs before the clock has moved on).
+    void takeUpdatePoint (int framesAhead = 0);
     void startCrossfade();
     void finishCrossfade();
     void redesignMain (int band);
     Form formOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands], int design) const;
+    // The band's design for values p into point, whose quantities the values
+    // do not give (non-finite results) are left as they are.
     void designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const;
 
     // A band's last design results by the exact values they came from, so
@@ -257,7 +301,8 @@ private:
     };
     static const BandFilter* designCached (DesignCache::Filter& cache, int design, double frequency, double rate, double q, double gainDb);
     mutable DesignCache designCaches[numBands];
-    void setRampedFrame (int band, int frameInInterval);
+    // One frame's step of every quantity of a band in flight.
+    void setRampedFrame (int band);
     void processTransitionFrame (double& L, double& R);
     bool anyMoving() const;
     // Frames or host samples through the frame-by-frame path while a change
@@ -268,13 +313,14 @@ private:
                                         PolyphaseHalfBand& upLeft, PolyphaseHalfBand& upRight,
                                         PolyphaseHalfBand& downLeft, PolyphaseHalfBand& downRight);
     void advanceUpdateClock (int frames);
-    void prepareLaneRamps();
+    void prepareLaneRamps (LaneInterval& interval) const;
     // After `frames` frames run in the lanes: the clock and the band's
     // quantities as the per-frame path leaves them.
     void finishLaneGlide (int frames);
 
     BandGlide glides[numBands];
     Transition transitions[numBands];
+    Spline splines[numBands];
     BandFilter outgoingFilters[numBands];
     int designInEffect[numBands] = { 6, 6, 6, 6, 6 }; // peaking, as the default type value
     Targets targets {};
@@ -282,8 +328,9 @@ private:
     bool switchesWaiting = false;   // a bypass, solo or design may differ from the targets
     bool crossfading = false;
     int crossfadeStep = 0;
-    int framesSinceUpdatePoint = 0;
-    int stepsPerTransition = 1;
+    int framesSinceDesignPoint = 0;
+    int stepsPerTransition = 1;     // crossfade steps, update intervals
+    int stepsPerGlide = 1;          // glide steps, design intervals
     double designRate = 96000.0;
 
     // Bit k set when band k runs this block.

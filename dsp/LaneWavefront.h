@@ -342,6 +342,7 @@ TRELVANE_INLINE void runFrames (Wavefront<N, registersFor<N, last>>& w, Ramps& r
             const Lanes fresh { haveInput ? (double) left[t] : 0.0, haveInput ? (double) right[t] : 0.0 };
             wavefrontStep<last, orthogonalKept, 0, 1> (w, h.left[i], h.right[i], fresh);
             memories.template afterStep<last, lag> (w, t, frames);
+            ramps.template afterStep<last, lag> (w, t, frames);
             const int f = t - fill;
             if (f >= 0)
             {
@@ -513,10 +514,12 @@ TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, Ram
             ramps.template beforeStep<last, lag> (w, 2 * j, frames);
             wavefrontStep<last, orthogonalKept, Fresh::evenLeft, Fresh::evenRight> (w, h.left[evenSlot], h.right[evenSlot], fresh.even);
             memories.template afterStep<last, lag> (w, 2 * j, frames);
+            ramps.template afterStep<last, lag> (w, 2 * j, frames);
             memories.template beforeStep<last, lag> (w, 2 * j + 1);
             ramps.template beforeStep<last, lag> (w, 2 * j + 1, frames);
             wavefrontStep<last, orthogonalKept, Fresh::oddLeft, Fresh::oddRight> (w, h.left[oddSlot], h.right[oddSlot], fresh.odd);
             memories.template afterStep<last, lag> (w, 2 * j + 1, frames);
+            ramps.template afterStep<last, lag> (w, 2 * j + 1, frames);
 
             const int m = j - fillPairs;
             if (pendingAt >= 0)
@@ -784,107 +787,212 @@ struct NoRamps
     TRELVANE_INLINE void beforeStep (W&, int, int)
     {
     }
+
+    template <int last, int lag, typename W>
+    TRELVANE_INLINE void afterStep (const W&, int, int)
+    {
+    }
 };
 
 // Gliding bands in their lanes. Each lane runs its band's frames `lag`
 // steps per band behind the lane above, so each lane reaches an update point
-// at its own step: there it takes the interval's values (start and step per
-// quantity) and restarts its frame count. The top lane (the first applied
-// band, no delay) reaches each update point first; the chain takes the
-// update point then and the other lanes take the same values when they get
-// there, all before the next update point (the fill, lag * last frames, is
-// shorter than an interval). Every lane's value at frame i after an update
-// point is start + step * (i + 1), as on the per-frame path.
+// at its own step: there it takes the interval's values (the values at the
+// point and the step per frame). The top lane (the first applied band, no
+// delay) reaches each update point first and loads the interval the chain
+// scheduled for it; the other lanes take the same values when they get there, all
+// before the next update point (the fill, lag * last frames, is shorter than
+// an interval). Every lane adds its step to each of its quantities once per
+// frame, as the per-frame path does. Lanes run unmasked outside their own
+// frames, so, as with the filter memories, each lane's quantities are put
+// back to where the block found them just before its first frame and taken
+// out just after its last one.
 template <int N, int R>
 struct LaneRamps
 {
     typedef typename LaneVectors<N>::Lanes Lanes;
     typedef typename LaneVectors<N>::Mask Mask;
+    typedef Wavefront<N, R> W;
     static constexpr int quantities = BandChain::numLaneRamped;
     static constexpr int interval = BandChain::updateFrames;
 
-    TRELVANE_INLINE LaneRamps (BandChain& c, AppliedBands a, int lag, int last)
+    // The wavefront's registers of each ramped quantity, in BandChain's order.
+    static TRELVANE_INLINE Lanes (&field (W& w, int q))[R]
+    {
+        switch (q)
+        {
+            case BandChain::laneCos: return w.c;
+            case BandChain::laneSin: return w.s;
+            case BandChain::laneLevel: return w.g;
+            case BandChain::laneB0: return w.b0;
+            case BandChain::laneB1: return w.b1;
+            case BandChain::laneB2: return w.b2;
+            case BandChain::laneA1: return w.a1;
+            default: return w.a2;
+        }
+    }
+
+    static TRELVANE_INLINE const Lanes (&field (const W& w, int q))[R]
+    {
+        return field (const_cast<W&> (w), q);
+    }
+
+    TRELVANE_INLINE LaneRamps (BandChain& c, AppliedBands a, const W& w, int lag, int last)
         : chain (c), applied (a), phase (c.framesIntoInterval())
     {
-        for (int q = 0; q < quantities; ++q)
+        loadRows (freshStart, freshStep, 0);
+        __builtin_memcpy (step, freshStep, sizeof (step));
+        forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
         {
-            LaneLoader<N, R>::row (start[q], chain.laneRampStart[q], applied);
-            LaneLoader<N, R>::row (step[q], chain.laneRampStep[q], applied);
-        }
+            constexpr int q = decltype (qi)::value;
+            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            {
+                constexpr int k = decltype (r)::value;
+                atStart[q][k] = atEnd[q][k] = field (w, q)[k];
+            });
+        });
         for (int p = 0; p < interval; ++p)
             wrapLane[p] = -1;
-        double count[N * R];
-        for (int lane = 0; lane < N * R; ++lane)
-        {
-            const int delay = lane <= last ? lag * (last - lane) : 0;
-            if (lane <= last)
-                wrapLane[delay] = lane;
-            // One less than at the first step, which counts one up.
-            count[lane] = (double) (((phase - delay - 1) % interval + interval) % interval + 1);
-        }
-        __builtin_memcpy (n, count, sizeof (n));
+        for (int lane = 0; lane <= last; ++lane)
+            wrapLane[lag * (last - lane)] = lane;
     }
 
-    // The interval's values as the chain holds them (from the update point
-    // the top lane reached last, until it reaches the next one), taken into
-    // `lane` only.
-    template <int k>
-    TRELVANE_INLINE void takeInto (int lane)
+    // An interval's values as the chain scheduled them, packed into the lanes.
+    TRELVANE_INLINE void loadRows (Lanes (&starts)[quantities][R], Lanes (&steps)[quantities][R], int index) const
     {
-        const Mask m = LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
+        const BandChain::LaneInterval& values = chain.laneIntervals[index];
         for (int q = 0; q < quantities; ++q)
         {
-            Lanes fresh[R];
-            LaneLoader<N, R>::row (fresh, chain.laneRampStart[q], applied);
-            start[q][k] = select<N> (m, fresh[k], start[q][k]);
-            LaneLoader<N, R>::row (fresh, chain.laneRampStep[q], applied);
-            step[q][k] = select<N> (m, fresh[k], step[q][k]);
+            LaneLoader<N, R>::row (starts[q], values.start[q], applied);
+            LaneLoader<N, R>::row (steps[q], values.step[q], applied);
         }
-        n[k] = select<N> (m, Lanes {} + 1.0, n[k]);
     }
 
-    template <int last, int lag, typename W>
+    template <int k>
+    static TRELVANE_INLINE Mask only (int lane)
+    {
+        return LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
+    }
+
+    // The latest update point's values (from the point the top lane reached
+    // last, until it reaches the next one), taken into `lane` only.
+    template <int k>
+    TRELVANE_INLINE void takeInto (W& w, int lane)
+    {
+        const Mask m = only<k> (lane);
+        forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
+        {
+            constexpr int q = decltype (qi)::value;
+            field (w, q)[k] = select<N> (m, freshStart[q][k], field (w, q)[k]);
+            step[q][k] = select<N> (m, freshStep[q][k], step[q][k]);
+        });
+    }
+
+    template <int last, int lag>
     TRELVANE_INLINE void beforeStep (W& w, int t, int frames)
     {
         static_assert (lag * last < interval, "every lane takes an update point's values before the next one");
-        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        // The lane whose first frame this is starts from the block's values.
+        if (t % lag == 0 && t > 0 && t <= lag * last)
         {
-            constexpr int k = decltype (r)::value;
-            n[k] += 1.0;
-        });
+            const int lane = last - t / lag;
+            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            {
+                constexpr int k = decltype (r)::value;
+                if (! LaneMemories<N, R>::template holds<k> (lane))
+                    return;
+                const Mask m = only<k> (lane);
+                forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
+                {
+                    constexpr int q = decltype (qi)::value;
+                    field (w, q)[k] = select<N> (m, atStart[q][k], field (w, q)[k]);
+                });
+            });
+        }
+
         const int lane = wrapLane[(phase + t) % interval];
         if (__builtin_expect (lane >= 0, 0))
         {
             if (lane == last && t < frames)
-                chain.takeUpdatePointForLanes();
+                loadRows (freshStart, freshStep, ++intervalsTaken);
             forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
             {
                 constexpr int k = decltype (r)::value;
                 if (LaneMemories<N, R>::template holds<k> (lane))
-                    takeInto<k> (lane);
+                    takeInto<k> (w, lane);
             });
         }
-        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+        forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
         {
-            constexpr int k = decltype (r)::value;
-            auto at = [&] (int q) TRELVANE_LAMBDA_INLINE { return start[q][k] + step[q][k] * n[k]; };
-            w.c[k] = at (BandChain::laneCos);
-            w.s[k] = at (BandChain::laneSin);
-            w.g[k] = at (BandChain::laneLevel);
-            w.b0[k] = at (BandChain::laneB0);
-            w.b1[k] = at (BandChain::laneB1);
-            w.b2[k] = at (BandChain::laneB2);
-            w.a1[k] = at (BandChain::laneA1);
-            w.a2[k] = at (BandChain::laneA2);
+            constexpr int q = decltype (qi)::value;
+            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            {
+                constexpr int k = decltype (r)::value;
+                field (w, q)[k] += step[q][k];
+            });
         });
+    }
+
+    // After step t: the lane whose last frame this was gives its values up.
+    template <int last, int lag>
+    TRELVANE_INLINE void afterStep (const W& w, int t, int frames)
+    {
+        const int d = t - (frames - 1);
+        if (d % lag == 0 && d >= 0 && d <= lag * last)
+        {
+            const int lane = last - d / lag;
+            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            {
+                constexpr int k = decltype (r)::value;
+                if (! LaneMemories<N, R>::template holds<k> (lane))
+                    return;
+                const Mask m = only<k> (lane);
+                forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
+                {
+                    constexpr int q = decltype (qi)::value;
+                    atEnd[q][k] = select<N> (m, field (w, q)[k], atEnd[q][k]);
+                });
+            });
+        }
+    }
+
+    // The quantities each applied band reached, back into the chain.
+    TRELVANE_INLINE void store() const
+    {
+        double* const targets[quantities] = { chain.bandCos, chain.bandSin, chain.bandLevel, nullptr, nullptr, nullptr, nullptr, nullptr };
+        const auto& laneOf = lanePlan.laneOfBand[applied];
+        for (int q = 0; q < quantities; ++q)
+        {
+            double values[N * R];
+            __builtin_memcpy (values, atEnd[q], sizeof (values));
+#pragma GCC unroll 5
+            for (int k = 0; k < BandChain::numBands; ++k)
+            {
+                if (((applied >> k) & 1) == 0)
+                    continue;
+                const double v = values[laneOf[k]];
+                BandFilter& f = chain.bandFilters[k];
+                switch (q)
+                {
+                    case BandChain::laneB0: f.b0 = v; break;
+                    case BandChain::laneB1: f.b1 = v; break;
+                    case BandChain::laneB2: f.b2 = v; break;
+                    case BandChain::laneA1: f.a1 = v; break;
+                    case BandChain::laneA2: f.a2 = v; break;
+                    default: targets[q][k] = v; break;
+                }
+            }
+        }
     }
 
     BandChain& chain;
     const AppliedBands applied;
     const int phase;
     int wrapLane[interval];
-    Lanes start[quantities][R], step[quantities][R];
-    Lanes n[R];
+    int intervalsTaken = 0;
+    Lanes step[quantities][R];
+    // The latest update point's values, packed once for every lane to take.
+    Lanes freshStart[quantities][R], freshStep[quantities][R];
+    Lanes atStart[quantities][R], atEnd[quantities][R];
 };
 
 // With any band soloed exactly the soloed bands are applied, so the first
@@ -906,8 +1014,9 @@ TRELVANE_INLINE void runBlock (BandChain& chain, AppliedBands applied, Args&... 
     LaneLoader<N, R>::load (w, chain, applied);
     if constexpr (gliding)
     {
-        LaneRamps<N, R> ramps (chain, applied, lagFor<N, last>, last);
+        LaneRamps<N, R> ramps (chain, applied, w, lagFor<N, last>, last);
         Loop<N, last, orthogonalKept>::run (w, ramps, args...);
+        ramps.store();
     }
     else
     {

@@ -181,6 +181,7 @@ void TrelvaneAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hos
     // the host's bypass too.
     const bool settle = settleAtNextBlock.exchange (false, std::memory_order_acq_rel);
     applyParameterSnapshot (settle ? Change::jump : Change::glide);
+    recordPendingDesigns (n);
     if (settle)
         hostBypassFade.jumpTo (! hostBypassed);
     else
@@ -267,8 +268,7 @@ void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
         if (rateChanged || ! sameBits (parameters, appliedBandParameters[(size_t) band]))
         {
             appliedBandParameters[(size_t) band] = parameters;
-            if (BandChain::givesDesign (parameters, rate))
-                recordDesign (band, parameters);
+            designCheckPending[(size_t) band] = true;
         }
 
         using namespace ParameterTable;
@@ -287,7 +287,34 @@ void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
     if (change == Change::glide && ! rateChanged)
         bands.setTargets (targets, rate);
     else
+    {
         bands.jumpToTargets (targets, rate);
+        samplesSinceDesignCheck = designCheckInterval; // the record follows at once
+    }
+}
+
+void TrelvaneAudioProcessor::recordPendingDesigns (int numSamples) noexcept
+{
+    // A trial design costs about as much as a band's design; the record is
+    // for the editor, which reads it a few dozen times a second, so values
+    // that change every block (automation, a knob) are tried at most once
+    // per interval, the latest values always.
+    samplesSinceDesignCheck = std::min (samplesSinceDesignCheck + numSamples, designCheckInterval);
+    if (samplesSinceDesignCheck < designCheckInterval)
+        return;
+    bool tried = false;
+    for (int band = 0; band < BandChain::numBands; ++band)
+    {
+        if (! designCheckPending[(size_t) band])
+            continue;
+        designCheckPending[(size_t) band] = false;
+        tried = true;
+        const auto& parameters = appliedBandParameters[(size_t) band];
+        if (BandChain::givesDesign (parameters, appliedRate))
+            recordDesign (band, parameters);
+    }
+    if (tried)
+        samplesSinceDesignCheck = 0;
 }
 
 void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept

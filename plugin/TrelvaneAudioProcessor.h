@@ -278,6 +278,12 @@ private:
         std::array<std::atomic<double>, 6> values {};
     };
     std::array<DesignRecord, BandChain::numBands> lastDesigns;
+    // Bands whose values changed since their last trial design, and the host
+    // samples since the last trial (at most designCheckInterval).
+    std::array<bool, BandChain::numBands> designCheckPending {};
+    static constexpr int designCheckInterval = 512;
+    int samplesSinceDesignCheck = designCheckInterval;
+    void recordPendingDesigns (int numSamples) noexcept;
     void recordDesign (int band, const BandParameters& parameters) noexcept;
 
     std::unique_ptr<PolyphaseHalfBand> upsamplerLeft, upsamplerRight, downsamplerLeft, downsamplerRight;
