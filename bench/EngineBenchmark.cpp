@@ -183,8 +183,11 @@ void OursAnalyserFeed (benchmark::State& state, bool feeding)
 // band's gain, frequency, width, angle and level move to a new value (two
 // sets in turn), so that with blocks shorter than the 20 ms glide a glide is
 // always in flight on every band. With `gainOnly` only the gains move (a
-// knob or an automation lane on one value of each band).
-void OursGliding (benchmark::State& state, BandChain::VectorPath path, bool gainOnly)
+// knob or an automation lane on one value of each band). With `unchanged`
+// the same values are written but never change (a host that sends its
+// automation every block): nothing glides, and the host's writes cost what
+// they cost in the gliding rows, so the two show what gliding itself adds.
+void OursGliding (benchmark::State& state, BandChain::VectorPath path, bool gainOnly, bool unchanged = false)
 {
     const int n = (int) state.range (0);
     auto processor = makeProcessor (n);
@@ -201,7 +204,7 @@ void OursGliding (benchmark::State& state, BandChain::VectorPath path, bool gain
     for (auto _ : state)
     {
         flip = ! flip;
-        const double shift = flip ? 0.05 : -0.05;
+        const double shift = unchanged ? 0.0 : flip ? 0.05 : -0.05;
         using namespace ParameterTable;
         for (int k = 0; k < numBands; ++k)
         {
@@ -578,6 +581,14 @@ int main (int argc, char** argv)
                     ->Arg (64)
                     ->Arg (512)
                     ->Unit (benchmark::kMicrosecond);
+    for (Path path : paths)
+        if (BandChain::supports (path))
+            benchmark::RegisterBenchmark ((std::string ("Ours[unchanged writes, ") + BandChain::nameOf (path) + "]").c_str(),
+                                          [path] (benchmark::State& s) { OursGliding (s, path, false, true); })
+                ->Arg (16)
+                ->Arg (64)
+                ->Arg (512)
+                ->Unit (benchmark::kMicrosecond);
     for (const bool feeding : { false, true })
         benchmark::RegisterBenchmark (feeding ? "Ours[analyser feeding]" : "Ours[analyser off]",
                                       [feeding] (benchmark::State& s) { OursAnalyserFeed (s, feeding); })
@@ -639,6 +650,26 @@ int main (int argc, char** argv)
     for (Path path : paths)
         if (BandChain::supports (path))
             pathLine (path, (std::string ("path ") + BandChain::nameOf (path) + ": ").c_str());
+
+    // What all five bands gliding costs: against the steady rows, and
+    // against the same host writes that change nothing.
+    for (Path path : paths)
+    {
+        if (! BandChain::supports (path))
+            continue;
+        const std::string tag = std::string (BandChain::nameOf (path)) + "]/";
+        std::string vsSteady, vsWrites;
+        for (const char* block : { "16", "64", "512" })
+        {
+            const double gliding = reporter.get ("Ours[gliding, " + tag + block);
+            char part[48];
+            std::snprintf (part, sizeof part, "%s%.2f at %s", vsSteady.empty() ? "" : ", ", gliding / reporter.get ("Ours[" + tag + block), block);
+            vsSteady += part;
+            std::snprintf (part, sizeof part, "%s%.2f at %s", vsWrites.empty() ? "" : ", ", gliding / reporter.get ("Ours[unchanged writes, " + tag + block), block);
+            vsWrites += part;
+        }
+        std::printf ("gliding %s: vs steady %s; vs unchanged writes %s\n", BandChain::nameOf (path), vsSteady.c_str(), vsWrites.c_str());
+    }
 
     const double lsp = reporter.get ("Peer[lsp]/512");
     std::string versusPeer;

@@ -792,23 +792,24 @@ void BandChain::takeUpdatePoint (int framesAhead)
 
     const double mix = crossfading ? BandGlide::shape (crossfadeStep, stepsPerTransition) : 1.0;
     const double x = (double) (pointInDesign + 1) / (double) updatesPerDesign;
+    const double previousMix = crossfading ? BandGlide::shape (crossfadeStep - 1, stepsPerTransition) : 1.0;
     for (int k = 0; k < numBands; ++k)
     {
         Transition& t = transitions[k];
         const Spline& spline = splines[k];
         if (spline.settled && ! t.fading)
             continue;
-        double current[numRamped];
-        currentQuantities (k, current);
-        current[rampMix] = t.fading ? BandGlide::shape (crossfadeStep - 1, stepsPerTransition) : 1.0;
-        for (int q = 0; q < numDesigned; ++q)
-            t.end[q] = spline.settled ? spline.previous[q] : spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
+        currentQuantities (k, t.start);
+        t.start[rampMix] = t.fading ? previousMix : 1.0;
+        if (spline.settled)
+            for (int q = 0; q < numDesigned; ++q)
+                t.end[q] = spline.previous[q];
+        else
+            for (int q = 0; q < numDesigned; ++q)
+                t.end[q] = spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
         t.end[rampMix] = t.fading ? mix : 1.0;
         for (int i = 0; i < numRamped; ++i)
-        {
-            t.start[i] = current[i];
             t.step[i] = (t.end[i] - t.start[i]) / (double) updateFrames;
-        }
         t.mixNow = t.start[rampMix];
         t.moving = true;
     }
