@@ -451,6 +451,12 @@ void BandChain::jumpToTargets (const Targets& newTargets, double oversampledRate
     designRate = oversampledRate;
     stepsPerTransition = transitionSteps (oversampledRate);
     stepsPerGlide = glideSteps (oversampledRate);
+    if (stepsPerGlide != tabledGlideSteps && stepsPerGlide <= maxTabledGlideSteps)
+    {
+        for (int step = 0; step <= stepsPerGlide; ++step)
+            glideShapes[step] = BandGlide::shape (step, stepsPerGlide);
+        tabledGlideSteps = stepsPerGlide;
+    }
     targetsWaiting = false;
     switchesWaiting = false;
     crossfading = false;
@@ -777,7 +783,7 @@ void BandChain::takeUpdatePoint (int framesAhead)
                     target.width = glides[k].current().width;
                 }
                 if (__builtin_memcmp (&target, &glides[k].target(), sizeof (BandParameters)) != 0)
-                    glides[k].retarget (target, stepsPerGlide);
+                    glides[k].retarget (target, stepsPerGlide, stepsPerGlide == tabledGlideSteps ? glideShapes : nullptr);
             }
         }
         for (int k = 0; k < numBands; ++k)

@@ -331,6 +331,10 @@ private:
     int framesSinceDesignPoint = 0;
     int stepsPerTransition = 1;     // crossfade steps, update intervals
     int stepsPerGlide = 1;          // glide steps, design intervals
+    // BandGlide::shape (step, stepsPerGlide) for every step, when it fits.
+    static constexpr int maxTabledGlideSteps = 1024;
+    double glideShapes[maxTabledGlideSteps + 1] {};
+    int tabledGlideSteps = 0;
     double designRate = 96000.0;
 
     // Bit k set when band k runs this block.

@@ -16,8 +16,9 @@ void BandGlide::jumpTo (const BandParameters& target)
     stepsTaken = stepsTotal = 0;
 }
 
-void BandGlide::retarget (const BandParameters& target, int steps)
+void BandGlide::retarget (const BandParameters& target, int steps, const double* shapeOfStep)
 {
+    shapes = shapeOfStep;
     from = now;
     to = target;
     now.type = target.type;
@@ -37,7 +38,7 @@ const BandParameters& BandGlide::advance()
         return now;
     }
 
-    const double x = shape (stepsTaken, stepsTotal);
+    const double x = shapes != nullptr ? shapes[stepsTaken] : shape (stepsTaken, stepsTotal);
     auto between = [x] (double a, double b) { return a + (b - a) * x; };
     now.gain = between (from.gain, to.gain);
     now.freq = between (from.freq, to.freq);

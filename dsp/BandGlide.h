@@ -15,8 +15,9 @@ public:
     void jumpTo (const BandParameters& target);
 
     // Starts a glide from the values of the latest step to `target`, over
-    // `steps` steps (at least one).
-    void retarget (const BandParameters& target, int steps);
+    // `steps` steps (at least one). `shapes`, when given, holds shape (step,
+    // steps) for every step (the same values, worked out once for every band).
+    void retarget (const BandParameters& target, int steps, const double* shapes = nullptr);
 
     // How far along the way step `step` of `steps` is: 0.5 - 0.5 cos (pi
     // step / steps), exactly 1 at the last step. The chain's crossfades
@@ -35,4 +36,5 @@ public:
 private:
     BandParameters from, to, now;
     int stepsTaken = 0, stepsTotal = 0;
+    const double* shapes = nullptr;
 };

@@ -654,9 +654,9 @@ TEST_F (RenderTool, ChangesLandOnTheirSampleForAnyBlockSize)
                                               { { 7200, "width4", 0.1f }, { 7200, "width4", 0.9f }, { 10094, "freq1", 0.7f },
                                                 { 14400, "gain1", 0.2f }, { 14400, "gain1", 0.65f }, { 19200, "type1", 0.5f } });
     const auto unchanged = processDirectly (input, rate, 512, setting ({ { "gain1", 0.8f }, { "freq1", 0.35f }, { "type4", 0.2f } }));
-    // A change starts to glide at the first update point (every 8 samples) from its sample.
+    // A change starts to glide at the first design point (every 64 samples) from its sample.
     ASSERT_GE (firstDifference (expected, unchanged), 7200);
-    ASSERT_LT (firstDifference (expected, unchanged), 7200 + 16);
+    ASSERT_LT (firstDifference (expected, unchanged), 7200 + 64 + 8);
 
     for (const int block : { 1, 7, 64, 512 })
     {
@@ -688,10 +688,12 @@ TEST_F (RenderTool, ChangeEndsOnTheSoundOfTheNewValue)
     const auto newSetting = readAudio (file ("new.wav")).samples;
     const auto changed = readAudio (file ("changed.wav")).samples;
 
-    constexpr int at = 12000, glideEnd = at + 960 + 8; // 20 ms, from the update point at most 8 samples on
-    // Before the change, the old setting; the glide starts at the first update point from there.
+    // 20 ms (15 design intervals of 64 samples at 48 kHz) and the one the
+    // curve takes to come to rest, from the design point at most 64 samples on.
+    constexpr int at = 12000, glideEnd = at + 64 + 16 * 64;
+    // Before the change, the old setting; the glide starts at the first design point from there.
     EXPECT_GE (firstDifference (changed, oldSetting), at);
-    EXPECT_LT (firstDifference (changed, oldSetting), at + 16);
+    EXPECT_LT (firstDifference (changed, oldSetting), at + 64 + 8);
     EXPECT_GT (largestDifference (changed, newSetting, 0, at), 0.1f) << "the two settings sound apart";
     EXPECT_GT (largestDifference (changed, newSetting, glideEnd - 240, glideEnd), 1e-3f) << "still gliding";
     const float afterGlide = largestDifference (changed, newSetting, glideEnd, glideEnd + 960);
