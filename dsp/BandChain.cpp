@@ -552,6 +552,102 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
     }
 }
 
+void BandChain::prefetchDesigns (const BandParameters (&values)[numBands], unsigned bands)
+{
+    // Each quantity as designPoint works it out, its arguments gathered
+    // first, then all of one kind at once.
+    int count = 0;
+    int band[numBands];
+    double argument[numBands], first[numBands], second[numBands];
+
+    auto batchOf = [&] (auto wanted, auto argumentOf)
+    {
+        count = 0;
+        for (int k = 0; k < numBands; ++k)
+            if (((bands >> k) & 1) != 0 && wanted (k))
+                band[count] = k, argument[count++] = argumentOf (k);
+    };
+
+    batchOf ([&] (int k) { return ! DesignCache::holds (designCaches[k].axisValid, designCaches[k].angle, values[k].angle); },
+             [&] (int k) { return BandSettings::angleRadians (values[k].angle); });
+    PortableMath::sinCos (argument, first, second, count);
+    for (int i = 0; i < count; ++i)
+    {
+        DesignCache& cache = designCaches[band[i]];
+        cache.sine = first[i], cache.cosine = second[i];
+        cache.angle = values[band[i]].angle;
+        cache.axisValid = true;
+    }
+
+    batchOf ([&] (int k) { return ! DesignCache::holds (designCaches[k].levelValid, designCaches[k].level, values[k].level); },
+             [&] (int k) { return BandSettings::levelExponent (values[k].level); });
+    PortableMath::powOfBase (10.0, PortableMath::logOf10, argument, first, count);
+    for (int i = 0; i < count; ++i)
+    {
+        DesignCache& cache = designCaches[band[i]];
+        cache.factor = BandSettings::levelFactorFromPower (first[i]);
+        cache.level = values[band[i]].level;
+        cache.levelValid = true;
+    }
+
+    batchOf ([&] (int k) { return std::isfinite (values[k].freq) && ! DesignCache::holds (designCaches[k].frequencyValid, designCaches[k].frequencyValue, values[k].freq); },
+             [&] (int k) { return values[k].freq; });
+    PortableMath::powOfBase (1375.0, PortableMath::logOf1375, argument, first, count);
+    for (int i = 0; i < count; ++i)
+    {
+        DesignCache& cache = designCaches[band[i]];
+        cache.frequency = BandSettings::designFrequencyFromPower (first[i]);
+        cache.frequencyValue = values[band[i]].freq;
+        cache.frequencyValid = true;
+    }
+
+    // The main filter's designs the cache lacks (the outgoing filter's, only
+    // during a crossfade, are left to designPoint).
+    DesignCache::Filter::Key keys[numBands];
+    int designOf[numBands];
+    batchOf ([&] (int k)
+             {
+                 if (! std::isfinite (values[k].freq))
+                     return false;
+                 const Transition& t = transitions[k];
+                 designOf[k] = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[k];
+                 DesignCache::Filter::Key& key = keys[k];
+                 key = {};
+                 key.design = designOf[k];
+                 key.frequency = BandSettings::limitFrequency (designCaches[k].frequency, designRate);
+                 key.rate = designRate;
+                 key.q = BandSettings::designQ (values[k].width);
+                 key.gainDb = BandSettings::designGainDb (values[k].gain);
+                 return designOf[k] >= 0 && designOf[k] < BandFilter::numDesigns
+                        && ! DesignCache::holds (designCaches[k].filters[0].valid, designCaches[k].filters[0].key, key);
+             },
+             [&] (int k) { return BandFilter::angularFrequency (keys[k].frequency, designRate); });
+    const int designs = count;
+    int designBand[numBands];
+    double sine[numBands], cosine[numBands];
+    PortableMath::sinCos (argument, sine, cosine, count);
+    for (int i = 0; i < designs; ++i)
+        designBand[i] = band[i];
+
+    double amplitude[numBands];
+    int gainBatch = 0;
+    for (int i = 0; i < designs; ++i)
+        if (BandFilter::usesGain (designOf[designBand[i]]))
+            argument[gainBatch++] = BandFilter::amplitudeExponent (keys[designBand[i]].gainDb);
+    PortableMath::powOfBase (10.0, PortableMath::logOf10, argument, first, gainBatch);
+    for (int i = 0, g = 0; i < designs; ++i)
+        amplitude[i] = BandFilter::usesGain (designOf[designBand[i]]) ? first[g++] : 1.0;
+
+    for (int i = 0; i < designs; ++i)
+    {
+        const int k = designBand[i];
+        DesignCache::Filter& cache = designCaches[k].filters[0];
+        cache.designed = cache.result.designFrom (designOf[k], sine[i], cosine[i], keys[k].q, amplitude[i]);
+        cache.key = keys[k];
+        cache.valid = true;
+    }
+}
+
 const BandFilter* BandChain::designCached (DesignCache::Filter& cache, int design, double frequency, double rate, double q, double gainDb)
 {
     DesignCache::Filter::Key key {};
@@ -708,14 +804,14 @@ void BandChain::restartMainSpline (int band)
     }
 }
 
-void BandChain::takeDesignPoint (int band)
+void BandChain::takeDesignPoint (int band, const BandParameters& values)
 {
     Spline& spline = splines[band];
     double fresh[numRamped];
     for (int q = 0; q < numDesigned; ++q)
         fresh[q] = spline.previous[q]; // what the values do not give stays
     fresh[rampMix] = 1.0;
-    designPoint (band, glides[band].advance(), fresh);
+    designPoint (band, values, fresh);
 
     bool same = true;
     for (int q = 0; q < numDesigned; ++q)
@@ -786,9 +882,20 @@ void BandChain::takeUpdatePoint (int framesAhead)
                     glides[k].retarget (target, stepsPerGlide, stepsPerGlide == tabledGlideSteps ? glideShapes : nullptr);
             }
         }
+        BandParameters values[numBands];
+        unsigned designed = 0;
         for (int k = 0; k < numBands; ++k)
+        {
             if (glides[k].isGliding() || ! splines[k].settled)
-                takeDesignPoint (k);
+            {
+                values[k] = glides[k].advance();
+                designed |= 1u << k;
+            }
+        }
+        prefetchDesigns (values, designed);
+        for (int k = 0; k < numBands; ++k)
+            if ((designed >> k) & 1)
+                takeDesignPoint (k, values[k]);
     }
 
     if (switchesWaiting && ! crossfading)

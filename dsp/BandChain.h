@@ -244,7 +244,10 @@ private:
     // The main filter's quantities as they are now, from the start of the
     // band's curve (after a redesign that the old output covers).
     void restartMainSpline (int band);
-    void takeDesignPoint (int band);
+    void takeDesignPoint (int band, const BandParameters& values);
+    // Works out, side by side, the sines, cosines and powers that the
+    // designs of these bands at these values need and their caches lack.
+    void prefetchDesigns (const BandParameters (&values)[5], unsigned bands);
     void currentQuantities (int band, double (&point)[numRamped]) const;
 
     // What the switches waiting would do to one band at the next update

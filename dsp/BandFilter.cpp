@@ -29,9 +29,21 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
     if (designIndex < 0 || designIndex >= numDesigns)
         return false;
 
-    const double w0 = frequency * twoPi / rate;
     double sn, cs;
-    PortableMath::sinCos (w0, sn, cs);
+    PortableMath::sinCos (angularFrequency (frequency, rate), sn, cs);
+    const double A = usesGain (designIndex) ? PortableMath::powOfBase (10.0, PortableMath::logOf10, amplitudeExponent (gainDb)) : 1.0;
+    return designFrom (designIndex, sn, cs, q, A);
+}
+
+double BandFilter::angularFrequency (double frequency, double rate)
+{
+    return frequency * twoPi / rate;
+}
+
+bool BandFilter::designFrom (int designIndex, double sn, double cs, double q, double A)
+{
+    if (designIndex < 0 || designIndex >= numDesigns)
+        return false;
 
     double nb0 = 0, nb1 = 0, nb2 = 0, na0 = 1, na1 = 0, na2 = 0;
 
@@ -78,8 +90,6 @@ bool BandFilter::design (int designIndex, double frequency, double rate, double 
     }
     else
     {
-        const double A = PortableMath::powOfBase (10.0, PortableMath::logOf10, gainDb / 40.0);
-
         if (designIndex == peaking)
         {
             const double alpha = sn / (2.0 * q);

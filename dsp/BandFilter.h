@@ -25,6 +25,16 @@ public:
     // whether the coefficients were replaced.
     bool design (int designIndex, double frequency, double rate, double q, double gainDb);
 
+    // What design computes first: the angular frequency, and the amplitude
+    // factor of a gain (the last only for the peaking and shelving designs).
+    static double angularFrequency (double frequency, double rate);
+    static bool usesGain (int designIndex) { return designIndex > allPass && designIndex < numDesigns; }
+    static double amplitudeExponent (double gainDb) { return gainDb / 40.0; }
+    // design from those, already worked out: `sine` and `cosine` of the
+    // angular frequency, `amplitude` 10^amplitudeExponent (read only when
+    // the design uses a gain). The same bits as design.
+    bool designFrom (int designIndex, double sine, double cosine, double q, double amplitude);
+
     double processSample (double x)
     {
         const double y = (((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2;

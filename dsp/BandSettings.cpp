@@ -7,7 +7,12 @@ namespace BandSettings
 {
 double designFrequency (double v)
 {
-    return (double) (float) (16.0 * PortableMath::powOfBase (1375.0, PortableMath::logOf1375, v));
+    return designFrequencyFromPower (PortableMath::powOfBase (1375.0, PortableMath::logOf1375, v));
+}
+
+double designFrequencyFromPower (double power)
+{
+    return (double) (float) (16.0 * power);
 }
 
 double designGainDb (double v)
@@ -31,9 +36,18 @@ double angleRadians (double v)
 
 double levelFactor (double v)
 {
-    const float exponent = (float) (((v - 0.5) * 2.0) / 20.0 * 20.0);
     // As PortableMath::pow (10.0f, exponent), with the logarithm of 10 known.
-    return (double) (float) PortableMath::powOfBase (10.0, PortableMath::logOf10, (double) exponent);
+    return levelFactorFromPower (PortableMath::powOfBase (10.0, PortableMath::logOf10, levelExponent (v)));
+}
+
+double levelExponent (double v)
+{
+    return (double) (float) (((v - 0.5) * 2.0) / 20.0 * 20.0);
+}
+
+double levelFactorFromPower (double power)
+{
+    return (double) (float) power;
 }
 
 int designIndex (double v)

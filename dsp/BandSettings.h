@@ -17,6 +17,8 @@ namespace BandSettings
 {
     // 16 * 1375^v Hz, rounded to 32-bit.
     double designFrequency (double v);
+    // designFrequency from 1375^v, worked out elsewhere.
+    double designFrequencyFromPower (double power);
     // 40 v - 20 dB, rounded to 32-bit.
     double designGainDb (double v);
     // Q from 0.1 to 6.5, with a linear and a fourth-power branch that meet at 0.5.
@@ -25,6 +27,10 @@ namespace BandSettings
     double angleRadians (double v);
     // Linear output factor, 0.1 to 10 (-20 dB to +20 dB).
     double levelFactor (double v);
+    // levelFactor in two halves: the power of ten it raises, and the factor
+    // from 10 raised to that power (worked out elsewhere).
+    double levelExponent (double v);
+    double levelFactorFromPower (double power);
     // The filter design index selected by a stored type value, or -1 when the
     // value selects no design (at or below about 0.101, or not a number).
     int designIndex (double v);

@@ -20,12 +20,18 @@ constexpr double twoOverPi = 6.36619772367581382433e-01;
 constexpr double ln2Hi = 6.93147180369123816490e-01;
 constexpr double ln2Lo = 1.90821492927058770002e-10;
 
+// Up to maxBatch arguments side by side: every operation below is one
+// IEEE-754 operation per lane, the same as on one double, so a batch gives
+// the bits the one-argument functions give.
+typedef double Batch __attribute__ ((vector_size (maxBatch * sizeof (double))));
+
 // Taylor series about 0; on |r| <= pi/4 the first term left out is below
 // 1e-24 of the result.
-double sinKernel (double r)
+template <typename T>
+T sinKernel (T r)
 {
-    const double z = r * r;
-    const double p = -0.16666666666666666
+    const T z = r * r;
+    const T p = -0.16666666666666666
                    + z * (0.008333333333333333
                    + z * (-0.0001984126984126984
                    + z * (2.7557319223985893e-06
@@ -38,10 +44,11 @@ double sinKernel (double r)
     return r + (r * z) * p;
 }
 
-double cosKernel (double r)
+template <typename T>
+T cosKernel (T r)
 {
-    const double z = r * r;
-    const double p = 0.041666666666666664
+    const T z = r * r;
+    const T p = 0.041666666666666664
                    + z * (-0.001388888888888889
                    + z * (2.48015873015873e-05
                    + z * (-2.755731922398589e-07
@@ -52,9 +59,41 @@ double cosKernel (double r)
                    + z * (4.110317623312165e-19
                    + z * -8.896791392450574e-22))))))));
     // 1 - z/2 + z^2 p, with the rounding error of 1 - z/2 carried along.
-    const double half = 0.5 * z;
-    const double w = 1.0 - half;
+    const T half = 0.5 * z;
+    const T w = 1.0 - half;
     return w + (((1.0 - w) - half) + (z * z) * p);
+}
+
+// exp (r) for |r| <= ln2 / 2.
+template <typename T>
+T expSeries (T r)
+{
+    const T p = 0.5
+              + r * (0.16666666666666666
+              + r * (0.041666666666666664
+              + r * (0.008333333333333333
+              + r * (0.001388888888888889
+              + r * (0.0001984126984126984
+              + r * (2.48015873015873e-05
+              + r * (2.7557319223985893e-06
+              + r * (2.755731922398589e-07
+              + r * (2.505210838544172e-08
+              + r * (2.08767569878681e-09
+              + r * (1.6059043836821613e-10
+              + r * (1.1470745597729725e-11
+              + r * (7.647163731819816e-13
+              + r * (4.779477332387385e-14
+              + r * 2.8114572543455206e-15))))))))))))));
+    return 1.0 + (r + (r * r) * p);
+}
+
+// 2^k from its bits (k within the normal exponents), exactly ldexp's result.
+double twoToThe (double k)
+{
+    const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
+    double result;
+    std::memcpy (&result, &bits, sizeof result);
+    return result;
 }
 
 // x = k pi/2 + r with |r| <= about pi/4; returns k mod 4.
@@ -64,6 +103,17 @@ int reduce (double x, double& r)
     r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
     const double quarter = k - 4.0 * std::floor (k * 0.25);
     return (int) quarter;
+}
+
+void placeQuarter (int quarter, double s, double c, double& sine, double& cosine)
+{
+    switch (quarter)
+    {
+        case 0: sine = s, cosine = c; break;
+        case 1: sine = c, cosine = -s; break;
+        case 2: sine = -s, cosine = -c; break;
+        default: sine = -c, cosine = s; break;
+    }
 }
 
 constexpr double largestReduced = 1e9;
@@ -93,13 +143,23 @@ void sinCos (double x, double& sine, double& cosine)
     }
     double r;
     const int quarter = reduce (x, r);
-    const double s = sinKernel (r), c = cosKernel (r);
-    switch (quarter)
+    placeQuarter (quarter, sinKernel (r), cosKernel (r), sine, cosine);
+}
+
+void sinCos (const double* x, double* sine, double* cosine, int count)
+{
+    Batch r {};
+    int quarter[maxBatch] = {};
+    for (int i = 0; i < count; ++i)
+        if (std::fabs (x[i]) <= largestReduced)
+            quarter[i] = reduce (x[i], r[i]);
+    const Batch s = sinKernel (r), c = cosKernel (r);
+    for (int i = 0; i < count; ++i)
     {
-        case 0: sine = s, cosine = c; break;
-        case 1: sine = c, cosine = -s; break;
-        case 2: sine = -s, cosine = -c; break;
-        default: sine = -c, cosine = s; break;
+        if (std::fabs (x[i]) <= largestReduced)
+            placeQuarter (quarter[i], s[i], c[i], sine[i], cosine[i]);
+        else
+            sinCos (x[i], sine[i], cosine[i]);
     }
 }
 
@@ -121,31 +181,11 @@ double exp (double x)
 {
     if (! (std::fabs (x) < 700.0))
         return std::exp (x); // overflow, deep underflow, NaN
-    // x = k ln 2 + r, |r| <= ln2 / 2; exp(x) = 2^k exp(r).
+    // x = k ln 2 + r, |r| <= ln2 / 2; exp(x) = 2^k exp(r), 2^k within the
+    // normal exponents here, and so is the product.
     const double k = std::floor (x / 0.69314718055994530942 + 0.5);
     const double r = (x - k * ln2Hi) - k * ln2Lo;
-    const double p = 0.5
-                   + r * (0.16666666666666666
-                   + r * (0.041666666666666664
-                   + r * (0.008333333333333333
-                   + r * (0.001388888888888889
-                   + r * (0.0001984126984126984
-                   + r * (2.48015873015873e-05
-                   + r * (2.7557319223985893e-06
-                   + r * (2.755731922398589e-07
-                   + r * (2.505210838544172e-08
-                   + r * (2.08767569878681e-09
-                   + r * (1.6059043836821613e-10
-                   + r * (1.1470745597729725e-11
-                   + r * (7.647163731819816e-13
-                   + r * (4.779477332387385e-14
-                   + r * 2.8114572543455206e-15))))))))))))));
-    // 2^k from its bits (k is within the normal exponents here, and so is
-    // the product), which is exactly ldexp's result without its call.
-    const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
-    double twoToTheK;
-    std::memcpy (&twoToTheK, &bits, sizeof twoToTheK);
-    return (1.0 + (r + (r * r) * p)) * twoToTheK;
+    return expSeries (r) * twoToThe (k);
 }
 
 double log (double x)
@@ -213,6 +253,30 @@ double pow (double base, double exponent)
 double powOfBase (double base, double logOfBase, double exponent)
 {
     return powWithLog (base, exponent, &logOfBase);
+}
+
+void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
+{
+    // The exponents that go through exp (not 0, not whole, finite), side by
+    // side; the others one at a time.
+    const bool regularBase = base > 0.0 && std::isfinite (base);
+    bool batched[maxBatch] = {};
+    Batch k {}, r {};
+    for (int i = 0; i < count; ++i)
+    {
+        const double e = exponent[i];
+        if (! regularBase || e == 0.0 || ! std::isfinite (e) || (e == std::floor (e) && std::fabs (e) <= 64.0))
+            continue;
+        const double x = e * logOfBase;
+        if (! (std::fabs (x) < 700.0))
+            continue;
+        batched[i] = true;
+        k[i] = std::floor (x / 0.69314718055994530942 + 0.5);
+        r[i] = (x - k[i] * ln2Hi) - k[i] * ln2Lo;
+    }
+    const Batch series = expSeries (r);
+    for (int i = 0; i < count; ++i)
+        result[i] = batched[i] ? series[i] * twoToThe (k[i]) : powOfBase (base, logOfBase, exponent[i]);
 }
 
 float pow (float base, float exponent)
