@@ -285,3 +285,88 @@ TEST (Transitions, WorstCaseJumpsStayStable)
     }
 }
 } // namespace
+
+namespace
+{
+// Content above 6 kHz at the host rate: an eighth-order Butterworth high-pass.
+class HighPass6k
+{
+public:
+    HighPass6k()
+    {
+        const double w0 = 2.0 * M_PI * 6000.0 / hostRate;
+        for (int k = 0; k < 4; ++k)
+        {
+            const double q = 1.0 / (2.0 * std::cos ((2 * k + 1) * M_PI / 16.0));
+            const double alpha = std::sin (w0) / (2.0 * q), cs = std::cos (w0), a0 = 1.0 + alpha;
+            Section& s = sections[k];
+            s.b0 = (1.0 + cs) / 2.0 / a0, s.b1 = -(1.0 + cs) / a0, s.b2 = s.b0;
+            s.a1 = -2.0 * cs / a0, s.a2 = (1.0 - alpha) / a0;
+        }
+    }
+    double process (double x)
+    {
+        for (auto& s : sections)
+        {
+            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+            s.x2 = s.x1, s.x1 = x, s.y2 = s.y1, s.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+private:
+    struct Section
+    {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    } sections[4];
+};
+} // namespace
+
+// A type change arriving while a glide is on its way: the old output goes on
+// from where it is, so the crossfade adds nothing above 6 kHz to a 1 kHz tone
+// (at -6 dBFS through band 1's +12 dB peak).
+TEST (Transitions, SwitchDuringAGlideDoesNotClick)
+{
+    for (const int switchAt : { 24000 + 240, 24000 + 300, 24000 + 480 })
+    {
+        Engine e;
+        e.perFrame = true;
+        BandChain::Targets t = baseTargets();
+        for (int k = 1; k < BandChain::numBands; ++k)
+            t[(size_t) k].bypass = true;
+        t[0].parameters.freq = frequencyValue (1000.0);
+        t[0].parameters.gain = 0.8;
+        t[0].parameters.width = 0.5;
+        t[0].parameters.angle = 0.5;
+        t[0].parameters.type = 1.0 / 7.0;
+        e.chain.jumpToTargets (t, rate);
+        HighPass6k hpLeft, hpRight;
+        double residue = 0.0;
+        for (int start = 0; start < 40000; start += 16)
+        {
+            if (start == 24000)
+            {
+                t[0].parameters.freq = frequencyValue (4000.0);
+                e.chain.setTargets (t, rate);
+            }
+            if (start == switchAt)
+            {
+                t[0].parameters.type = 1.0 / 5.0; // peak to notch
+                e.chain.setTargets (t, rate);
+            }
+            float left[16], right[16];
+            for (int i = 0; i < 16; ++i)
+                left[i] = right[i] = (float) (0.5 * std::cos (2.0 * M_PI * 1000.0 * (start + i) / hostRate));
+            e.run (left, right, 16);
+            for (int i = 0; i < 16; ++i)
+            {
+                const double hl = hpLeft.process (left[i]), hr = hpRight.process (right[i]);
+                if (start >= 12000)
+                    residue = std::max ({ residue, std::abs (hl), std::abs (hr) });
+            }
+        }
+        const double db = 20.0 * std::log10 (std::max (residue, 1e-12));
+        std::printf ("[ click ] type change %d samples into a glide: %.1f dBFS above 6 kHz\n", switchAt - 24000, db);
+        EXPECT_LT (db, -80.0) << switchAt;
+    }
+}
