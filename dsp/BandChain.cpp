@@ -736,7 +736,12 @@ void BandChain::startCrossfade()
             main.y1 = main.y2 = main.x1 = main.x2 = 0.0; // the new output starts from silence and fades in
         designInEffect[k] = newDesign;
         if (newForm.applied)
+        {
+            const BandFilter kept = outgoingFilters[k];
             redesignMain (k); // the new design from the first frame, at the values in effect
+            if (t.twoFilters)
+                outgoingFilters[k] = kept; // REVIEW: the old output stays on its curve
+        }
         any = true;
     }
 
