@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -368,5 +369,49 @@ TEST (Transitions, SwitchDuringAGlideDoesNotClick)
         const double db = 20.0 * std::log10 (std::max (residue, 1e-12));
         std::printf ("[ click ] type change %d samples into a glide: %.1f dBFS above 6 kHz\n", switchAt - 24000, db);
         EXPECT_LT (db, -80.0) << switchAt;
+    }
+}
+
+// One NaN and one infinity in long blocks while every band glides: the vector
+// paths clear the memories they poison where the per-frame code does, so
+// outputs (NaN where the bad samples reach) agree bit for bit, in that block
+// and in the clean ones after it.
+TEST (Transitions, NonFiniteSamplesWhileGlidingClearedAsThePerFrameCode)
+{
+    for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
+    {
+        if (! BandChain::supports (path))
+            continue;
+        Engine fast, reference;
+        reference.perFrame = true;
+        fast.chain.useVectorPath (path);
+        fast.chain.jumpToTargets (baseTargets(), rate);
+        reference.chain.jumpToTargets (baseTargets(), rate);
+        auto moved = baseTargets();
+        for (auto& b : moved)
+            b.parameters.gain = 0.9, b.parameters.freq += 0.05;
+        fast.chain.setTargets (moved, rate);
+        reference.chain.setTargets (moved, rate);
+        std::mt19937 random (3);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int block = 0; block < 3; ++block)
+        {
+            const int n = 512;
+            std::vector<float> left (n), right (n);
+            for (int i = 0; i < n; ++i)
+                left[(size_t) i] = noise (random), right[(size_t) i] = noise (random);
+            if (block == 0)
+            {
+                left[10] = std::numeric_limits<float>::quiet_NaN();
+                right[20] = std::numeric_limits<float>::infinity();
+            }
+            auto refLeft = left, refRight = right;
+            fast.run (left.data(), right.data(), n);
+            reference.run (refLeft.data(), refRight.data(), n);
+            size_t first = 0;
+            while (first < left.size() && ((std::isnan (left[first]) && std::isnan (refLeft[first])) || std::memcmp (&left[first], &refLeft[first], sizeof (float)) == 0))
+                ++first;
+            EXPECT_EQ (first, left.size()) << BandChain::nameOf (path) << ", block " << block;
+        }
     }
 }
