@@ -735,7 +735,9 @@ void BandChain::startCrossfade()
         if (newForm.applied && (t.twoFilters || ! oldForm.applied))
             main.y1 = main.y2 = main.x1 = main.x2 = 0.0; // the new output starts from silence and fades in
         designInEffect[k] = newDesign;
-        if (newForm.applied)
+        // REVIEW: a band heard before and after with the same design keeps its
+        // main filter on its curve (a redesign would jump it to the latest design).
+        if (newForm.applied && (t.twoFilters || ! oldForm.applied))
         {
             const BandFilter kept = outgoingFilters[k];
             redesignMain (k); // the new design from the first frame, at the values in effect

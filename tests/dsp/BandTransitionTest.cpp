@@ -323,11 +323,12 @@ private:
 };
 } // namespace
 
-// A type change arriving while a glide is on its way: the old output goes on
-// from where it is, so the crossfade adds nothing above 6 kHz to a 1 kHz tone
-// (at -6 dBFS through band 1's +12 dB peak).
+// A type change or a solo arriving while a glide is on its way: the band's
+// filters go on from where they are, so the crossfade adds nothing above
+// 6 kHz to a 1 kHz tone (at -6 dBFS through band 1's +12 dB peak).
 TEST (Transitions, SwitchDuringAGlideDoesNotClick)
 {
+    for (const bool solo : { false, true })
     for (const int switchAt : { 24000 + 240, 24000 + 300, 24000 + 480 })
     {
         Engine e;
@@ -352,7 +353,10 @@ TEST (Transitions, SwitchDuringAGlideDoesNotClick)
             }
             if (start == switchAt)
             {
-                t[0].parameters.type = 1.0 / 5.0; // peak to notch
+                if (solo)
+                    t[0].solo = true;
+                else
+                    t[0].parameters.type = 1.0 / 5.0; // peak to notch
                 e.chain.setTargets (t, rate);
             }
             float left[16], right[16];
@@ -367,8 +371,8 @@ TEST (Transitions, SwitchDuringAGlideDoesNotClick)
             }
         }
         const double db = 20.0 * std::log10 (std::max (residue, 1e-12));
-        std::printf ("[ click ] type change %d samples into a glide: %.1f dBFS above 6 kHz\n", switchAt - 24000, db);
-        EXPECT_LT (db, -80.0) << switchAt;
+        std::printf ("[ click ] %s %d samples into a glide: %.1f dBFS above 6 kHz\n", solo ? "solo" : "type change", switchAt - 24000, db);
+        EXPECT_LT (db, -80.0) << (solo ? "solo " : "type change ") << switchAt;
     }
 }
 
