@@ -240,8 +240,8 @@ void BandChain::process (float* left, float* right, int count)
                 const int frames = count - done < laneChunkFrames ? count - done : laneChunkFrames;
                 scheduleLaneIntervals (frames, applied);
                 entriesFor (vectorPath, true).frames (*this, applied, left + done, right + done, frames);
-                finishLaneGlide (frames);
                 done += frames;
+                finishLaneGlide (frames, done == count);
             }
             return;
         }
@@ -268,14 +268,14 @@ void BandChain::processHostBlock (float* left, float* right, int numSamples,
         const AppliedBands applied = appliedBands();
         if (applied != 0 && glidesInLanes())
         {
-            const Samplers samplers { upLeft, upRight, downLeft, downRight };
             for (int done = 0; done < numSamples;)
             {
                 const int n = numSamples - done < laneChunkFrames / 2 ? numSamples - done : laneChunkFrames / 2;
                 scheduleLaneIntervals (2 * n, applied);
+                const Samplers samplers { upLeft, upRight, downLeft, downRight, done + n == numSamples };
                 entriesFor (vectorPath, true).hostBlock (*this, applied, left + done, right + done, n, samplers);
-                finishLaneGlide (2 * n);
                 done += n;
+                finishLaneGlide (2 * n, done == numSamples);
             }
             return;
         }
@@ -451,6 +451,7 @@ void BandChain::jumpToTargets (const Targets& newTargets, double oversampledRate
     designRate = oversampledRate;
     stepsPerTransition = transitionSteps (oversampledRate);
     stepsPerGlide = glideSteps (oversampledRate);
+    framesSinceDesignPoint = 0; // the clock starts with the settings
     if (stepsPerGlide != tabledGlideSteps && stepsPerGlide <= maxTabledGlideSteps)
     {
         for (int step = 0; step <= stepsPerGlide; ++step)
@@ -735,14 +736,14 @@ void BandChain::startCrossfade()
         if (newForm.applied && (t.twoFilters || ! oldForm.applied))
             main.y1 = main.y2 = main.x1 = main.x2 = 0.0; // the new output starts from silence and fades in
         designInEffect[k] = newDesign;
-        // REVIEW: a band heard before and after with the same design keeps its
+        // A band heard before and after with the same design keeps its
         // main filter on its curve (a redesign would jump it to the latest design).
         if (newForm.applied && (t.twoFilters || ! oldForm.applied))
         {
             const BandFilter kept = outgoingFilters[k];
             redesignMain (k); // the new design from the first frame, at the values in effect
             if (t.twoFilters)
-                outgoingFilters[k] = kept; // REVIEW: the old output stays on its curve
+                outgoingFilters[k] = kept; // the old output stays on its curve
         }
         any = true;
     }
@@ -1135,14 +1136,14 @@ void BandChain::scheduleLaneIntervals (int frames, AppliedBands applied)
     }
 }
 
-void BandChain::finishLaneGlide (int frames)
+void BandChain::finishLaneGlide (int frames, bool endOfBlock)
 {
     if (frames <= 0)
         return;
     advanceUpdateClock (frames); // the lanes have left each band's quantities where they are
     // As the per-frame path: it clears the memories after a block that ends
     // in transition (the steady paths have their own rules).
-    if (isInTransition())
+    if (endOfBlock && isInTransition())
     {
         clearNonFiniteMemory();
         for (auto& filter : outgoingFilters)

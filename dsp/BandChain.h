@@ -63,7 +63,8 @@ public:
     // Starts moving toward `targets` (see above); designs at the given rate.
     void setTargets (const Targets& targets, double oversampledRate);
     // Puts `targets` in effect at once and ends every change in flight; bands
-    // that it switches on start from cleared memory.
+    // that it switches on start from cleared memory. The update and design
+    // points are counted from here.
     void jumpToTargets (const Targets& targets, double oversampledRate);
     // Whether a change is waiting for an update point or in flight.
     bool isInTransition() const;
@@ -319,7 +320,7 @@ private:
     void prepareLaneRamps (LaneInterval& interval) const;
     // After `frames` frames run in the lanes: the clock and the band's
     // quantities as the per-frame path leaves them.
-    void finishLaneGlide (int frames);
+    void finishLaneGlide (int frames, bool endOfBlock);
 
     BandGlide glides[numBands];
     Transition transitions[numBands];

@@ -379,11 +379,15 @@ struct SamplerPair
     {
     }
 
-    // Gives the memories back, any value that is not finite as zero.
+    // Gives the memories back, any value that is not finite as zero (unless
+    // more of the same block follows).
     TRELVANE_INLINE ~SamplerPair()
     {
-        x = finiteOrZero (x);
-        y = finiteOrZero (y);
+        if (clearNonFinite)
+        {
+            x = finiteOrZero (x);
+            y = finiteOrZero (y);
+        }
         left.xA = x[0], right.xA = x[1], left.xB = x[2], right.xB = x[3];
         left.yA = y[0], right.yA = y[1], left.yB = y[2], right.yB = y[3];
     }
@@ -399,6 +403,7 @@ struct SamplerPair
     PolyphaseHalfBand& left;
     PolyphaseHalfBand& right;
     Quad c, x, y;
+    bool clearNonFinite = true;
 };
 
 // An upsampler frame quad { even left, even right, odd left, odd right } as
@@ -449,6 +454,9 @@ struct Samplers
     PolyphaseHalfBand& upRight;
     PolyphaseHalfBand& downLeft;
     PolyphaseHalfBand& downRight;
+    // Whether these samples end the host's block: memories that are not
+    // finite are cleared only there, as the per-frame code clears them.
+    bool endOfBlock = true;
 };
 
 // One host block through upsampler, wavefront and downsampler in a single
@@ -472,6 +480,7 @@ TRELVANE_INLINE void runHostSamples (Wavefront<N, registersFor<N, last>>& w, Ram
 
     SamplerPair up (samplers.upLeft, samplers.upRight);
     SamplerPair down (samplers.downLeft, samplers.downRight);
+    up.clearNonFinite = down.clearNonFinite = samplers.endOfBlock;
     History<N, R, lag> h;
     LaneMemories<N, R> memories (w);
 
@@ -1067,6 +1076,8 @@ struct HostSamplesLoop
     static TRELVANE_INLINE void run (Wavefront<N, registersFor<N, last>>& w, Ramps& ramps, float* left, float* right, int n, const Samplers& samplers)
     {
         runHostSamples<N, last, orthogonalKept> (w, ramps, left, right, n, samplers);
+        if (! samplers.endOfBlock)
+            return;
         // As BandFilter::clearNonFiniteMemory, in registers.
         constexpr int R = registersFor<N, last>;
         forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE

@@ -290,6 +290,7 @@ void TrelvaneAudioProcessor::applyParameterSnapshot (Change change)
     {
         bands.jumpToTargets (targets, rate);
         samplesSinceDesignCheck = designCheckInterval; // the record follows at once
+        recordPendingDesigns (0);
     }
 }
 
