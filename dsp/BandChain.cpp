@@ -887,7 +887,7 @@ void BandChain::takeUpdatePoint (int framesAhead)
                     target.width = glides[k].current().width;
                 }
                 if (__builtin_memcmp (&target, &glides[k].target(), sizeof (BandParameters)) != 0)
-                    glides[k].retarget (target, stepsPerGlide, stepsPerGlide == tabledGlideSteps ? glideShapes : nullptr);
+                    glides[k].retarget (target, stepsPerGlide);
             }
         }
         BandParameters values[numBands];
@@ -896,7 +896,7 @@ void BandChain::takeUpdatePoint (int framesAhead)
         {
             if (glides[k].isGliding() || ! splines[k].settled)
             {
-                values[k] = glides[k].advance();
+                values[k] = glides[k].advance (glideShapes, tabledGlideSteps);
                 designed |= 1u << k;
             }
         }
@@ -1048,6 +1048,14 @@ int BandChain::processHostSamplesInTransition (float* left, float* right, int nu
         const Quad d = down.step (Quad { (float) frames[1][0], (float) frames[1][1], (float) frames[0][0], (float) frames[0][1] });
         left[j] = (d[2] + d[0]) * 0.5f;
         right[j] = (d[3] + d[1]) * 0.5f;
+    }
+    // Memories that are not finite are cleared at the end of the host's
+    // block, as every path clears them: when the chain comes to rest first,
+    // the steady code that runs the rest of the block does it.
+    if (j < numSamples)
+    {
+        up.clearNonFinite = down.clearNonFinite = false;
+        return j;
     }
     clearNonFiniteMemory();
     for (auto& filter : outgoingFilters)

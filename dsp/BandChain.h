@@ -248,7 +248,7 @@ private:
     void takeDesignPoint (int band, const BandParameters& values);
     // Works out, side by side, the sines, cosines and powers that the
     // designs of these bands at these values need and their caches lack.
-    void prefetchDesigns (const BandParameters (&values)[5], unsigned bands);
+    void prefetchDesigns (const BandParameters (&values)[numBands], unsigned bands);
     void currentQuantities (int band, double (&point)[numRamped]) const;
 
     // What the switches waiting would do to one band at the next update
@@ -335,7 +335,8 @@ private:
     int framesSinceDesignPoint = 0;
     int stepsPerTransition = 1;     // crossfade steps, update intervals
     int stepsPerGlide = 1;          // glide steps, design intervals
-    // BandGlide::shape (step, stepsPerGlide) for every step, when it fits.
+    // BandGlide::shape (step, tabledGlideSteps) for every step (filled for
+    // stepsPerGlide when it fits).
     static constexpr int maxTabledGlideSteps = 1024;
     double glideShapes[maxTabledGlideSteps + 1] {};
     int tabledGlideSteps = 0;

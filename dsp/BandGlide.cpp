@@ -16,9 +16,8 @@ void BandGlide::jumpTo (const BandParameters& target)
     stepsTaken = stepsTotal = 0;
 }
 
-void BandGlide::retarget (const BandParameters& target, int steps, const double* shapeOfStep)
+void BandGlide::retarget (const BandParameters& target, int steps)
 {
-    shapes = shapeOfStep;
     from = now;
     to = target;
     now.type = target.type;
@@ -26,7 +25,7 @@ void BandGlide::retarget (const BandParameters& target, int steps, const double*
     stepsTotal = steps < 1 ? 1 : steps;
 }
 
-const BandParameters& BandGlide::advance()
+const BandParameters& BandGlide::advance (const double* shapes, int shapeSteps)
 {
     if (! isGliding())
         return now;
@@ -38,7 +37,7 @@ const BandParameters& BandGlide::advance()
         return now;
     }
 
-    const double x = shapes != nullptr ? shapes[stepsTaken] : shape (stepsTaken, stepsTotal);
+    const double x = shapes != nullptr && shapeSteps == stepsTotal ? shapes[stepsTaken] : shape (stepsTaken, stepsTotal);
     auto between = [x] (double a, double b) { return a + (b - a) * x; };
     now.gain = between (from.gain, to.gain);
     now.freq = between (from.freq, to.freq);

@@ -15,9 +15,8 @@ public:
     void jumpTo (const BandParameters& target);
 
     // Starts a glide from the values of the latest step to `target`, over
-    // `steps` steps (at least one). `shapes`, when given, holds shape (step,
-    // steps) for every step (the same values, worked out once for every band).
-    void retarget (const BandParameters& target, int steps, const double* shapes = nullptr);
+    // `steps` steps (at least one).
+    void retarget (const BandParameters& target, int steps);
 
     // How far along the way step `step` of `steps` is: 0.5 - 0.5 cos (pi
     // step / steps), exactly 1 at the last step. The chain's crossfades
@@ -27,8 +26,10 @@ public:
     bool isGliding() const { return stepsTaken < stepsTotal; }
 
     // Takes the next step and returns the values it reaches; the last step
-    // reaches the target's values exactly.
-    const BandParameters& advance();
+    // reaches the target's values exactly. `shapes`, when given, holds
+    // shape (step, shapeSteps) for every step: the same values, worked out
+    // once for every band (used when shapeSteps is this glide's steps).
+    const BandParameters& advance (const double* shapes = nullptr, int shapeSteps = 0);
 
     const BandParameters& current() const { return now; }
     const BandParameters& target() const { return to; }
@@ -36,5 +37,4 @@ public:
 private:
     BandParameters from, to, now;
     int stepsTaken = 0, stepsTotal = 0;
-    const double* shapes = nullptr;
 };

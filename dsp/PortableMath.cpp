@@ -20,6 +20,12 @@ constexpr double twoOverPi = 6.36619772367581382433e-01;
 constexpr double ln2Hi = 6.93147180369123816490e-01;
 constexpr double ln2Lo = 1.90821492927058770002e-10;
 
+// The batch's vector type is only ever used inside this file (its functions
+// take pointers), so the calling convention GCC warns about never matters.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 // Up to maxBatch arguments side by side: every operation below is one
 // IEEE-754 operation per lane, the same as on one double, so a batch gives
 // the bits the one-argument functions give.
@@ -148,11 +154,19 @@ void sinCos (double x, double& sine, double& cosine)
 
 void sinCos (const double* x, double* sine, double* cosine, int count)
 {
+    for (; count > maxBatch; count -= maxBatch, x += maxBatch, sine += maxBatch, cosine += maxBatch)
+        sinCos (x, sine, cosine, maxBatch);
     Batch r {};
     int quarter[maxBatch] = {};
     for (int i = 0; i < count; ++i)
+    {
         if (std::fabs (x[i]) <= largestReduced)
-            quarter[i] = reduce (x[i], r[i]);
+        {
+            double reduced;
+            quarter[i] = reduce (x[i], reduced);
+            r[i] = reduced;
+        }
+    }
     const Batch s = sinKernel (r), c = cosKernel (r);
     for (int i = 0; i < count; ++i)
     {
@@ -257,6 +271,8 @@ double powOfBase (double base, double logOfBase, double exponent)
 
 void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
 {
+    for (; count > maxBatch; count -= maxBatch, exponent += maxBatch, result += maxBatch)
+        powOfBase (base, logOfBase, exponent, result, maxBatch);
     // The exponents that go through exp (not 0, not whole, finite), side by
     // side; the others one at a time.
     const bool regularBase = base > 0.0 && std::isfinite (base);

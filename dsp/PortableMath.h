@@ -29,9 +29,9 @@ float pow (float base, float exponent);
 // pow (base, exponent) when logOfBase is exactly log (base), without
 // computing that logarithm again (the designs raise two constants).
 double powOfBase (double base, double logOfBase, double exponent);
-// Up to maxBatch arguments at once, each giving exactly the bits of the
-// one-argument form: their series run side by side, which takes a fraction
-// of the time of one after another.
+// Many arguments at once (maxBatch at a time), each giving exactly the bits
+// of the one-argument form: their series run side by side, which takes a
+// fraction of the time of one after another.
 constexpr int maxBatch = 8;
 void sinCos (const double* x, double* sine, double* cosine, int count);
 void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count);

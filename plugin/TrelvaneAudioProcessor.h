@@ -270,7 +270,8 @@ private:
     std::atomic<bool> bypassedByHost { false };
     std::atomic<BandChain::VectorPath> requestedVectorPath { BandChain::fastestPath() };
 
-    // Written by the audio thread only, as a sequence lock per band: odd
+    // Written by the audio thread (and by prepareToPlay, which never runs
+    // beside it), as a sequence lock per band: odd
     // while the six values are being replaced.
     struct DesignRecord
     {

@@ -376,46 +376,62 @@ TEST (Transitions, SwitchDuringAGlideDoesNotClick)
     }
 }
 
-// One NaN and one infinity in long blocks while every band glides: the vector
-// paths clear the memories they poison where the per-frame code does, so
-// outputs (NaN where the bad samples reach) agree bit for bit, in that block
-// and in the clean ones after it.
+// One NaN and one infinity while every band glides: the vector paths clear
+// the memories they poison where the per-frame code does (at the end of the
+// host's block), whether a long block is run in parts or the chain comes to
+// rest part of the way through it, so outputs (NaN where the bad samples
+// reach) agree bit for bit, in that block and in the clean ones after it.
 TEST (Transitions, NonFiniteSamplesWhileGlidingClearedAsThePerFrameCode)
 {
-    for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
+    struct Case
     {
-        if (! BandChain::supports (path))
-            continue;
-        Engine fast, reference;
-        reference.perFrame = true;
-        fast.chain.useVectorPath (path);
-        fast.chain.jumpToTargets (baseTargets(), rate);
-        reference.chain.jumpToTargets (baseTargets(), rate);
-        auto moved = baseTargets();
-        for (auto& b : moved)
-            b.parameters.gain = 0.9, b.parameters.freq += 0.05;
-        fast.chain.setTargets (moved, rate);
-        reference.chain.setTargets (moved, rate);
-        std::mt19937 random (3);
-        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-        for (int block = 0; block < 3; ++block)
+        int blockSize, badBlock;
+    };
+    // Blocks of 512: the lanes run each in parts. Blocks of 768 with the bad
+    // sample in the second: the glide comes to rest at host sample 1024,
+    // inside that block.
+    for (const Case c : { Case { 512, 0 }, Case { 768, 1 } })
+    {
+        for (auto path : { BandChain::VectorPath::eightLanes, BandChain::VectorPath::fourLanes, BandChain::VectorPath::twoLanes })
         {
-            const int n = 512;
-            std::vector<float> left (n), right (n);
-            for (int i = 0; i < n; ++i)
-                left[(size_t) i] = noise (random), right[(size_t) i] = noise (random);
-            if (block == 0)
+            if (! BandChain::supports (path))
+                continue;
+            Engine fast, reference;
+            reference.perFrame = true;
+            fast.chain.useVectorPath (path);
+            fast.chain.jumpToTargets (baseTargets(), rate);
+            reference.chain.jumpToTargets (baseTargets(), rate);
+            auto moved = baseTargets();
+            for (auto& b : moved)
+                b.parameters.gain = 0.9, b.parameters.freq += 0.05;
+            fast.chain.setTargets (moved, rate);
+            reference.chain.setTargets (moved, rate);
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+            for (int block = 0; block < 3; ++block)
             {
-                left[10] = std::numeric_limits<float>::quiet_NaN();
-                right[20] = std::numeric_limits<float>::infinity();
+                const int n = c.blockSize;
+                std::vector<float> left (n), right (n);
+                for (int i = 0; i < n; ++i)
+                    left[(size_t) i] = noise (random), right[(size_t) i] = noise (random);
+                if (block == c.badBlock)
+                {
+                    left[10] = std::numeric_limits<float>::quiet_NaN();
+                    right[20] = std::numeric_limits<float>::infinity();
+                }
+                auto refLeft = left, refRight = right;
+                fast.run (left.data(), right.data(), n);
+                reference.run (refLeft.data(), refRight.data(), n);
+                auto agreeFrom = [] (const std::vector<float>& a, const std::vector<float>& b)
+                {
+                    size_t first = 0;
+                    while (first < a.size() && ((std::isnan (a[first]) && std::isnan (b[first])) || std::memcmp (&a[first], &b[first], sizeof (float)) == 0))
+                        ++first;
+                    return first;
+                };
+                EXPECT_EQ (agreeFrom (left, refLeft), left.size()) << BandChain::nameOf (path) << ", blocks of " << n << ", block " << block << ", left";
+                EXPECT_EQ (agreeFrom (right, refRight), right.size()) << BandChain::nameOf (path) << ", blocks of " << n << ", block " << block << ", right";
             }
-            auto refLeft = left, refRight = right;
-            fast.run (left.data(), right.data(), n);
-            reference.run (refLeft.data(), refRight.data(), n);
-            size_t first = 0;
-            while (first < left.size() && ((std::isnan (left[first]) && std::isnan (refLeft[first])) || std::memcmp (&left[first], &refLeft[first], sizeof (float)) == 0))
-                ++first;
-            EXPECT_EQ (first, left.size()) << BandChain::nameOf (path) << ", block " << block;
         }
     }
 }

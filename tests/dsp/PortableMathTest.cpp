@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -167,6 +168,46 @@ TEST (PortableMath, ShortcutsGiveTheSameBitsAsThePlainCalls)
         const double e = -1.5 + 3.0 * (i / 100000.0);
         ASSERT_TRUE (same (PortableMath::powOfBase (10.0, PortableMath::logOf10, e), PortableMath::pow (10.0, e))) << e;
         ASSERT_TRUE (same (PortableMath::powOfBase (1375.0, PortableMath::logOf1375, e), PortableMath::pow (1375.0, e))) << e;
+    }
+}
+
+// The batch forms give, argument by argument, the bits of the one-argument
+// forms: over the ranges the designs use, for the special arguments each
+// form hands elsewhere (not a number, infinities, beyond the reduction,
+// exponent 0 and whole exponents, results out of exp's range, a base that
+// is not positive), and for every count up to more than one batch.
+TEST (PortableMath, BatchesGiveTheBitsOfOneAtATime)
+{
+    auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> special { 0.0, -0.0, nan, inf, -inf, 1e9, -1e9, 1.0000001e9, 2e9, 64.0, 65.0, -64.0,
+                                        1.0, 0.5, 310.0, -330.0, 700.0, 1e-300, 3.141592653589793, -2.0, 70.0 };
+    std::vector<double> arguments = special;
+    for (int i = 0; i <= 4000; ++i)
+        arguments.push_back (-4.0 + 8.0 * (i / 4000.0));
+
+    for (int count = 0; count <= 2 * PortableMath::maxBatch + 3; ++count)
+    {
+        for (size_t first = 0; first + (size_t) count <= arguments.size(); first += (size_t) (count > 0 ? count : 1))
+        {
+            const double* x = arguments.data() + first;
+            double sine[32], cosine[32], power[4][32];
+            PortableMath::sinCos (x, sine, cosine, count);
+            const double bases[4][2] = { { 10.0, PortableMath::logOf10 }, { 1375.0, PortableMath::logOf1375 }, { -2.0, 0.5 }, { inf, inf } };
+            for (int b = 0; b < 4; ++b)
+                PortableMath::powOfBase (bases[b][0], bases[b][1], x, power[b], count);
+            for (int i = 0; i < count; ++i)
+            {
+                double s, c;
+                PortableMath::sinCos (x[i], s, c);
+                ASSERT_TRUE (same (sine[i], s) && same (cosine[i], c)) << x[i] << ", count " << count;
+                for (int b = 0; b < 4; ++b)
+                    ASSERT_TRUE (same (power[b][i], PortableMath::powOfBase (bases[b][0], bases[b][1], x[i])))
+                        << bases[b][0] << "^" << x[i] << ", count " << count;
+            }
+            if (count == 0)
+                break;
+        }
     }
 }
 
