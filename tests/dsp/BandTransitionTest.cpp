@@ -2,6 +2,7 @@
 // the frames, never with the blocks, and end exactly where a jump would.
 #include "dsp/BandChain.h"
 #include "dsp/PolyphaseHalfBand.h"
+#include "support/HighPass6k.h"
 
 #include <gtest/gtest.h>
 
@@ -287,42 +288,6 @@ TEST (Transitions, WorstCaseJumpsStayStable)
 }
 } // namespace
 
-namespace
-{
-// Content above 6 kHz at the host rate: an eighth-order Butterworth high-pass.
-class HighPass6k
-{
-public:
-    HighPass6k()
-    {
-        const double w0 = 2.0 * M_PI * 6000.0 / hostRate;
-        for (int k = 0; k < 4; ++k)
-        {
-            const double q = 1.0 / (2.0 * std::cos ((2 * k + 1) * M_PI / 16.0));
-            const double alpha = std::sin (w0) / (2.0 * q), cs = std::cos (w0), a0 = 1.0 + alpha;
-            Section& s = sections[k];
-            s.b0 = (1.0 + cs) / 2.0 / a0, s.b1 = -(1.0 + cs) / a0, s.b2 = s.b0;
-            s.a1 = -2.0 * cs / a0, s.a2 = (1.0 - alpha) / a0;
-        }
-    }
-    double process (double x)
-    {
-        for (auto& s : sections)
-        {
-            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-            s.x2 = s.x1, s.x1 = x, s.y2 = s.y1, s.y1 = y;
-            x = y;
-        }
-        return x;
-    }
-private:
-    struct Section
-    {
-        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    } sections[4];
-};
-} // namespace
-
 // A type change or a solo arriving while a glide is on its way: the band's
 // filters go on from where they are, so the crossfade adds nothing above
 // 6 kHz to a 1 kHz tone (at -6 dBFS through band 1's +12 dB peak).
@@ -342,7 +307,7 @@ TEST (Transitions, SwitchDuringAGlideDoesNotClick)
         t[0].parameters.angle = 0.5;
         t[0].parameters.type = 1.0 / 7.0;
         e.chain.jumpToTargets (t, rate);
-        HighPass6k hpLeft, hpRight;
+        HighPass6k hpLeft (hostRate), hpRight (hostRate);
         double residue = 0.0;
         for (int start = 0; start < 40000; start += 16)
         {

@@ -2,6 +2,7 @@
 // output's content above 6 kHz while a 1 kHz tone plays through a change.
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "state/ParameterTable.h"
+#include "support/HighPass6k.h"
 
 #include <gtest/gtest.h>
 
@@ -25,41 +26,6 @@ double frequencyValue (double hz) { return std::log (hz / 16.0) / std::log (1375
 double gainValue (double db) { return (db + 20.0) / 40.0; }
 constexpr double peakType = 1.0 / 7.0, notchType = 1.0 / 5.0;
 
-// An eighth-order Butterworth high-pass at 6 kHz: four second-order sections
-// with the Butterworth pole angles, by the bilinear transform.
-class HighPass6k
-{
-public:
-    HighPass6k()
-    {
-        const double w0 = 2.0 * M_PI * 6000.0 / rate;
-        for (int k = 0; k < 4; ++k)
-        {
-            const double q = 1.0 / (2.0 * std::cos ((2 * k + 1) * M_PI / 16.0));
-            const double alpha = std::sin (w0) / (2.0 * q), cs = std::cos (w0), a0 = 1.0 + alpha;
-            Section& s = sections[k];
-            s.b0 = (1.0 + cs) / 2.0 / a0, s.b1 = -(1.0 + cs) / a0, s.b2 = s.b0;
-            s.a1 = -2.0 * cs / a0, s.a2 = (1.0 - alpha) / a0;
-        }
-    }
-
-    double process (double x)
-    {
-        for (auto& s : sections)
-        {
-            const double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-            s.x2 = s.x1, s.x1 = x, s.y2 = s.y1, s.y1 = y;
-            x = y;
-        }
-        return x;
-    }
-
-private:
-    struct Section
-    {
-        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    } sections[4];
-};
 
 double dbfs (double peak) { return 20.0 * std::log10 (std::max (peak, 1e-12)); }
 
@@ -88,7 +54,7 @@ Run play (TrelvaneAudioProcessor& p, double hz, float leftAmplitude, float right
     p.prepareToPlay (rate, 64);
     const int total = (int) (seconds * rate), changeSample = (int) (changeAt * rate), silenceSample = (int) (silenceAt * rate);
     const int settled = (int) (0.25 * rate); // the tone's own start, and the high-pass settling
-    HighPass6k hpLeft, hpRight;
+    HighPass6k hpLeft (rate), hpRight (rate);
     Run run { -240.0, {}, {} };
     double residue = 0.0;
     juce::AudioBuffer<float> buffer (2, 64);
