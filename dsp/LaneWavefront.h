@@ -882,17 +882,18 @@ struct LaneRamps
         return LaneMemories<N, R>::template only<k> (lane, std::make_integer_sequence<int, N>());
     }
 
-    // The latest update point's values (from the point the top lane reached
-    // last, until it reaches the next one), taken into `lane` only.
-    template <int k>
-    TRELVANE_INLINE void takeInto (W& w, int lane)
+    // Calls blend (q, k, m) for every quantity q in the register k that
+    // holds `lane`, m selecting that lane alone (q and k as constants).
+    template <typename Blend>
+    TRELVANE_INLINE void forLane (int lane, Blend&& blend)
     {
-        const Mask m = only<k> (lane);
-        forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
+        forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
         {
-            constexpr int q = decltype (qi)::value;
-            field (w, q)[k] = select<N> (m, freshStart[q][k], field (w, q)[k]);
-            step[q][k] = select<N> (m, freshStep[q][k], step[q][k]);
+            constexpr int k = decltype (r)::value;
+            if (! LaneMemories<N, R>::template holds<k> (lane))
+                return;
+            const Mask m = only<k> (lane);
+            forEach<quantities> ([&] (auto q) TRELVANE_LAMBDA_INLINE { blend (q, r, m); });
         });
     }
 
@@ -902,32 +903,23 @@ struct LaneRamps
         static_assert (lag * last < interval, "every lane takes an update point's values before the next one");
         // The lane whose first frame this is starts from the block's values.
         if (t % lag == 0 && t > 0 && t <= lag * last)
-        {
-            const int lane = last - t / lag;
-            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            forLane (last - t / lag, [&] (auto q, auto k, Mask m) TRELVANE_LAMBDA_INLINE
             {
-                constexpr int k = decltype (r)::value;
-                if (! LaneMemories<N, R>::template holds<k> (lane))
-                    return;
-                const Mask m = only<k> (lane);
-                forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
-                {
-                    constexpr int q = decltype (qi)::value;
-                    field (w, q)[k] = select<N> (m, atStart[q][k], field (w, q)[k]);
-                });
+                field (w, q)[k] = select<N> (m, atStart[q][k], field (w, q)[k]);
             });
-        }
 
+        // The latest update point's values (from the point the top lane
+        // reached last, until it reaches the next one), taken into the lane
+        // that reaches it now.
         const int lane = wrapLane[(phase + t) % interval];
         if (__builtin_expect (lane >= 0, 0))
         {
             if (lane == last && t < frames)
                 loadRows (freshStart, freshStep, ++intervalsTaken);
-            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            forLane (lane, [&] (auto q, auto k, Mask m) TRELVANE_LAMBDA_INLINE
             {
-                constexpr int k = decltype (r)::value;
-                if (LaneMemories<N, R>::template holds<k> (lane))
-                    takeInto<k> (w, lane);
+                field (w, q)[k] = select<N> (m, freshStart[q][k], field (w, q)[k]);
+                step[q][k] = select<N> (m, freshStep[q][k], step[q][k]);
             });
         }
         forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
@@ -947,21 +939,10 @@ struct LaneRamps
     {
         const int d = t - (frames - 1);
         if (d % lag == 0 && d >= 0 && d <= lag * last)
-        {
-            const int lane = last - d / lag;
-            forEach<R> ([&] (auto r) TRELVANE_LAMBDA_INLINE
+            forLane (last - d / lag, [&] (auto q, auto k, Mask m) TRELVANE_LAMBDA_INLINE
             {
-                constexpr int k = decltype (r)::value;
-                if (! LaneMemories<N, R>::template holds<k> (lane))
-                    return;
-                const Mask m = only<k> (lane);
-                forEach<quantities> ([&] (auto qi) TRELVANE_LAMBDA_INLINE
-                {
-                    constexpr int q = decltype (qi)::value;
-                    atEnd[q][k] = select<N> (m, field (w, q)[k], atEnd[q][k]);
-                });
+                atEnd[q][k] = select<N> (m, field (w, q)[k], atEnd[q][k]);
             });
-        }
     }
 
     // The quantities each applied band reached, back into the chain.
