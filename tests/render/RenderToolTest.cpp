@@ -853,14 +853,26 @@ TEST_F (RenderTool, InputThatIsNotAFileIsNamedForWhatItIs)
 }
 
 // File names on Linux are bytes; one that is not UTF-8 (Latin-1, say) cannot
-// be held by the framework's strings, which then wrote past their ends.
-TEST_F (RenderTool, ArgumentThatIsNotUtf8IsRefused)
+// be held by the framework's strings, which then wrote past their ends. Nor
+// can forms its own check let through (overlong, five bytes long), which its
+// strings measure by their characters but copy by their bytes.
+struct BadText
+{
+    const char* name;
+    const char* printfBytes; // the second argument, as printf's octal escapes
+};
+
+void PrintTo (const BadText& c, std::ostream* os) { *os << c.name; }
+
+class RenderRefusesText : public RenderTool, public testing::WithParamInterface<BadText> {};
+
+TEST_P (RenderRefusesText, ThatIsNotUtf8)
 {
     makeInput ("in.wav", 48000, 2000);
     const auto before = folderListing();
-    const auto errFile = folder.getSiblingFile (folder.getFileName() + ".latin1.stderr");
+    const auto errFile = folder.getSiblingFile (folder.getFileName() + ".bad-text.stderr");
     const std::string command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (renderTool.getFullPathName())
-                              + " in.wav \"$(printf 'caf\\351.wav')\" 2>" + quoted (errFile.getFullPathName());
+                              + " in.wav \"$(printf '" + GetParam().printfBytes + "')\" 2>" + quoted (errFile.getFullPathName());
     const int status = std::system (command.c_str());
 
     ToolResult result;
@@ -869,6 +881,27 @@ TEST_F (RenderTool, ArgumentThatIsNotUtf8IsRefused)
     errFile.deleteFile();
     expectRefusal (result, "argument 2 is not valid UTF-8");
     EXPECT_EQ (folderListing(), before) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderRefusesText,
+    testing::Values (BadText { "Latin1", "caf\\351.wav" },
+                     BadText { "CutOffCharacter", "caf\\303" },
+                     BadText { "OverlongSlash", "a\\300\\257b.wav" },
+                     BadText { "OverlongThreeBytes", "a\\340\\201\\201.wav" },
+                     BadText { "FiveBytes", "a\\370\\210\\200\\200\\200.wav" },
+                     BadText { "SurrogateHalf", "a\\355\\240\\200.wav" },
+                     BadText { "BeyondTheLastCharacter", "a\\364\\220\\200\\200.wav" }),
+    [] (const auto& param) { return std::string (param.param.name); });
+
+// The well-formed characters of every length are kept, four-byte ones too.
+TEST_F (RenderTool, OutputNamedInAnyScriptIsWritten)
+{
+    makeInput ("in.wav", 48000, 2000);
+    const auto name = juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5.wav");
+    const auto result = render (folder, { "in.wav", name });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (file (name).existsAsFile());
 }
 
 //==============================================================================
@@ -1031,6 +1064,49 @@ INSTANTIATE_TEST_SUITE_P (
         AlteredInput { "WavChunkAfterTheAudioClaims4GB", "in.wav", appendChunkClaiming ("inst", 0xffffffff, false) },
         AlteredInput { "AiffChunkAfterTheAudioClaims4GB", "in.aiff", appendChunkClaiming ("INST", 0xffffffff, true) }),
     alteredInputName);
+
+// The readers decode 8, 16, 24 and 32 bits per sample only. An AIFF header
+// can give any 16-bit number, and any other size read garbage (12 bits), or
+// nothing at all, forever: a frame larger than the readers' scratch buffer
+// (24000 bits) made them read zero frames per pass. The frame count is set
+// to what the file holds at that size, so only the sample size is wrong.
+struct SampleSizeCase
+{
+    const char* name;
+    juce::uint16 bitsPerSample;
+    juce::uint32 frames;
+};
+
+void PrintTo (const SampleSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderRefusesSampleSize : public RenderTool, public testing::WithParamInterface<SampleSizeCase> {};
+
+TEST_P (RenderRefusesSampleSize, ThatTheReadersCannotDecode)
+{
+    const auto& c = GetParam();
+    writeAudio (file ("in.aiff"), testSignal (2, 48000, 48000), 48000, 16);
+    auto bytes = loadBlock (file ("in.aiff"));
+    const auto comm = findChunk (bytes, "COMM", true);
+    put32 (bytes, comm + 10, c.frames, true);
+    bytes[comm + 14] = (char) (c.bitsPerSample >> 8);
+    bytes[comm + 15] = (char) (c.bitsPerSample & 0xff);
+    ASSERT_TRUE (file ("in.aiff").replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto before = folderListing();
+
+    const auto result = render (folder, { "in.aiff", "out.wav", "--save-state", "out.state" });
+    expectRefusal (result, "in.aiff");
+    EXPECT_TRUE (result.err.contains (juce::String (c.bitsPerSample == 0xfff0 ? 4294967280u : (unsigned) c.bitsPerSample)
+                                      + " bits per sample"))
+        << result.err;
+    EXPECT_EQ (folderListing().joinIntoString (" "), before.joinIntoString (" ")) << "a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderRefusesSampleSize,
+                          testing::Values (SampleSizeCase { "NoBits", 0, 48000 },
+                                           SampleSizeCase { "TwelveBits", 12, 48000 },
+                                           SampleSizeCase { "FrameBeyondTheReadersBuffer", 24000, 8 },
+                                           SampleSizeCase { "NegativeFieldReadAsHuge", 0xfff0, 1 }),
+                          [] (const auto& param) { return std::string (param.param.name); });
 
 // Unusual files that hold all the audio their headers claim render as the
 // plain file does.

@@ -3,6 +3,7 @@
 #include "state/ParameterStore.h"
 #include "state/StrictNumber.h"
 #include "PrintableText.h"
+#include "WellFormedUtf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +91,7 @@ bool RenderOptions::readArguments (int count, const char* const* arguments, juce
     for (int i = 0; i < count; ++i)
     {
         const auto length = std::strlen (arguments[i]);
-        if (length > (size_t) std::numeric_limits<int>::max()
-            || ! juce::CharPointer_UTF8::isValidString (arguments[i], (int) length))
+        if (length > (size_t) std::numeric_limits<int>::max() || ! WellFormedUtf8::check (arguments[i], length))
         {
             error = "argument " + juce::String (i + 1) + " is not valid UTF-8 text";
             return false;

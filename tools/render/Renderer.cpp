@@ -360,8 +360,9 @@ juce::String checkChunkSizes (const juce::File& input, const juce::String& shown
     return {};
 }
 
-// Returns a one-line problem if the input holds less audio than its header
-// claims. A file cut short by a single sample is refused too: rendering it
+// Returns a one-line problem if the input's samples are of a size the
+// readers cannot decode or it holds less audio than its header claims. A
+// file cut short by a single sample is refused too: rendering it
 // would add silence the recording never had.
 juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
                                      const juce::File& input, const juce::String& shownAs)
@@ -370,13 +371,26 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     const juce::int64 claimed = reader.lengthInSamples;
     if (claimed < 0)
         return damaged + "the header claims a negative length: " + pathOf (shownAs);
-    if (claimed == 0)
-        return {};
 
     juce::AudioFormat* format = nullptr;
     for (auto* f : formats)
         if (f->getFormatName() == reader.getFormatName())
             format = f;
+    const bool uncompressed = format != nullptr && ! format->isCompressed();
+
+    // The framework's WAV and AIFF readers decode 8, 16, 24 and 32 bits per
+    // sample and nothing else. Other sizes, which a damaged header gives, do
+    // worse than read nothing: 0 makes the mapped reader divide by zero, a
+    // size whose frame exceeds the readers' scratch buffer (a negative 16-bit
+    // field read as billions of bits) makes them read zero frames at a time,
+    // forever, and where the readers' frame size wraps, they report no audio
+    // at all; checked before the length, so none of it renders as an empty
+    // file.
+    if (const auto bits = reader.bitsPerSample; uncompressed && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "input has no usable audio: its header gives " + juce::String (bits)
+             + " bits per sample (8, 16, 24 or 32 expected): " + pathOf (shownAs);
+    if (claimed == 0)
+        return {};
 
     std::optional<juce::int64> held;
 #if JUCE_USE_FLAC
@@ -386,14 +400,9 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
     }
     else
 #endif
-    if (format != nullptr && ! format->isCompressed())
+    if (uncompressed)
     {
-        // A header that gives less than a byte per frame (0 bits per sample)
-        // makes the framework's mapped reader divide by zero.
         const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) reader.bitsPerSample / 8;
-        if (bytesPerFrame <= 0)
-            return "input has no usable audio: its header gives " + juce::String (reader.bitsPerSample)
-                 + " bits per sample: " + pathOf (shownAs);
 
         held = storedLength (*format, input);
 

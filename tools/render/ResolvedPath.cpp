@@ -1,6 +1,7 @@
 #include "ResolvedPath.h"
 
 #include "PrintableText.h"
+#include "WellFormedUtf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -122,9 +123,9 @@ std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::S
         }
     }
 
-    // The framework's strings assume valid UTF-8 (see RenderOptions); a link
-    // may lead to a name in another encoding.
-    if (! juce::CharPointer_UTF8::isValidString (path.c_str(), (int) path.size()))
+    // The framework's strings assume well-formed UTF-8; a link may lead to a
+    // name in another encoding.
+    if (! WellFormedUtf8::check (path.c_str(), path.size()))
     {
         error = "a symbolic link leads to a name that is not valid UTF-8 text: " + PrintableText::of (given);
         return std::nullopt;
