@@ -815,7 +815,9 @@ void TrelvaneAudioProcessorEditor::showPresetMenu()
     const auto folder = PresetFolder::userFolder();
     const auto files = PresetFolder::list (folder);
     menu.addSectionHeader ("Your presets");
-    if (files.isEmpty())
+    if (folder == juce::File())
+        menu.addItem (-1, "(" + juce::String (PresetFolder::noFolder) + ")", false);
+    else if (files.isEmpty())
         menu.addItem (-1, "(none yet in " + folder.getFullPathName() + ")", false);
     for (int i = 0; i < files.size(); ++i)
         menu.addItem (userItemBase + i, PresetFolder::nameOf (files[i]));

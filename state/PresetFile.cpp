@@ -1,4 +1,5 @@
 #include "state/PresetFile.h"
+#include "state/PresetFolder.h"
 
 #include "state/StateBlock.h"
 
@@ -158,6 +159,8 @@ juce::Result PresetFile::save (const juce::File& folder, const juce::String& nam
     if (const auto problem = nameProblem (name); problem.isNotEmpty())
         return juce::Result::fail (problem);
 
+    if (folder == juce::File())
+        return juce::Result::fail (PresetFolder::noFolder);
     const auto target = fileFor (folder, name);
     if (target.exists() && ! replaceExisting)
         return juce::Result::fail ("a preset named \"" + name + "\" exists");

@@ -1,14 +1,58 @@
 #include "state/PresetFolder.h"
 
 #include "state/PresetFile.h"
+#include "state/WellFormedUtf8.h"
+
+#if ! JUCE_WINDOWS
+ #include <climits>
+ #include <cstdlib>
+ #include <cstring>
+ #include <dirent.h>
+ #include <optional>
+ #include <pwd.h>
+ #include <unistd.h>
+
+namespace
+{
+// Bytes from the environment or the file system as text, when they are
+// well-formed UTF-8. The framework turns them into strings without a check,
+// and ill-formed ones (an overlong form in a file name) then overrun the
+// string's memory.
+std::optional<juce::String> textOf (const char* bytes)
+{
+    if (bytes == nullptr)
+        return std::nullopt;
+    const auto length = std::strlen (bytes);
+    if (length > (size_t) INT_MAX || ! WellFormedUtf8::check (bytes, length))
+        return std::nullopt;
+    return juce::String::fromUTF8 (bytes, (int) length);
+}
+
+// $HOME, or the user's entry in the password database, as the framework
+// finds the home folder; nothing when neither is a well-formed absolute path.
+juce::File homeFolder()
+{
+    if (const auto home = textOf (std::getenv ("HOME")); home && home->startsWithChar ('/'))
+        return juce::File (*home);
+    if (const auto* entry = getpwuid (getuid()))
+        if (const auto home = textOf (entry->pw_dir); home && home->startsWithChar ('/'))
+            return juce::File (*home);
+    return {};
+}
+} // namespace
+#endif
 
 juce::File PresetFolder::userFolder()
 {
    #if JUCE_WINDOWS
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Trelvane/Presets");
    #else
-    return folderFor (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}),
-                      juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    // An XDG_DATA_HOME that is not well-formed text counts as unset.
+    const auto dataHome = textOf (std::getenv ("XDG_DATA_HOME")).value_or (juce::String());
+    const auto home = homeFolder();
+    if (home == juce::File() && ! dataHome.startsWithChar ('/'))
+        return {};
+    return folderFor (dataHome, home);
    #endif
 }
 
@@ -24,7 +68,24 @@ juce::File PresetFolder::folderFor (const juce::String& xdgDataHome, const juce:
 
 juce::Array<juce::File> PresetFolder::list (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetFile::extension);
+    juce::Array<juce::File> files;
+   #if JUCE_WINDOWS
+    // Names come as UTF-16 from the system there, which the framework converts whole.
+    files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetFile::extension);
+   #else
+    // Listed here rather than by the framework, which makes a string of every
+    // name unchecked. A name that is not well-formed UTF-8 could be neither
+    // shown nor typed, and is passed over.
+    if (folder == juce::File())
+        return files;
+    if (auto* dir = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (const auto* entry = readdir (dir))
+            if (const auto name = textOf (entry->d_name); name && name->endsWith (PresetFile::extension))
+                files.add (juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + *name));
+        closedir (dir);
+    }
+   #endif
     // Only what load would read: no FIFO, device or dangling link.
     files.removeIf ([] (const juce::File& f)
                     { return f.getFileName().startsWithChar ('.') || ! PresetFile::isRegularFile (f); });

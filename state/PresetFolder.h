@@ -8,7 +8,13 @@
 class PresetFolder
 {
 public:
+    // Nothing (juce::File()) when there is no home folder to find: no HOME
+    // or password entry that is an absolute path in well-formed UTF-8, and no
+    // XDG_DATA_HOME that is one.
     static juce::File userFolder();
+    // Said where the user's presets would be listed or saved when there is
+    // no folder for them.
+    static constexpr const char* noFolder = "no home folder to keep presets in";
     // The folder for a given XDG_DATA_HOME value (may be empty) and home folder.
     static juce::File folderFor (const juce::String& xdgDataHome, const juce::File& home);
 

@@ -1,10 +1,12 @@
 #include "state/StateBlock.h"
 
 #include "state/StrictNumber.h"
+#include "state/WellFormedUtf8.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <charconv>
+#include <cstring>
 
 namespace StateBlock
 {
@@ -183,9 +185,10 @@ std::optional<Contents> readText (const char* text, int sizeInBytes)
     if (! looksLikeOurKindOfText (text, sizeInBytes))
         return std::nullopt;
     // We write UTF-8. Bytes that are not (a sequence cut off at the end of
-    // the block, a stray continuation byte) make the framework's string and
-    // XML code read past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (text, sizeInBytes))
+    // the block, a stray continuation byte, an overlong form) make the
+    // framework's string and XML code read or write past the end of the text.
+    // The text ends at a NUL byte, as the parser reads it.
+    if (! WellFormedUtf8::check (text, ::strnlen (text, (std::size_t) sizeInBytes)))
         return std::nullopt;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, sizeInBytes));

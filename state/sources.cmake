@@ -1,5 +1,5 @@
 # What the plug-in remembers: the parameter table and store, the programs, the
-# saved block and the strict number reader, and the editor's memory that
+# saved block, the strict number and UTF-8 readers, and the editor's memory that
 # needs no window: edit history, A/B comparison, preset files.
 list(APPEND TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ABComparison.cpp
@@ -13,4 +13,5 @@ list(APPEND TRELVANE_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProgramBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgramSlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StateBlock.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/StrictNumber.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/StrictNumber.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WellFormedUtf8.cpp)

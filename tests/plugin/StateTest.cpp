@@ -210,6 +210,10 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     cases.push_back ({ "UTF-8 sequence cut off at the end", withBytes (shortBlock, "\xe2\x82") });
     cases.push_back ({ "UTF-8 lead byte at the end", withBytes (shortBlock, "\xf0") });
     cases.push_back ({ "stray continuation byte", withBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" x=\"\x9f\"/>", "") });
+    // Forms the framework's own check lets through, which its strings
+    // measure by character and copy by byte.
+    cases.push_back ({ "overlong form", withBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" x=\"\xc1\x81\"/>", "") });
+    cases.push_back ({ "surrogate half", withBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS gain1=\"0.25\" x=\"\xed\xa0\x80\"/>", "") });
 
     for (const auto& c : cases)
     {

@@ -894,6 +894,50 @@ INSTANTIATE_TEST_SUITE_P (
                      BadText { "BeyondTheLastCharacter", "a\\364\\220\\200\\200.wav" }),
     [] (const auto& param) { return std::string (param.param.name); });
 
+// Relative paths lead from the working folder, which the tool reads itself:
+// a name that is not UTF-8 overran the framework's string, and a folder
+// removed meanwhile made "out.wav" lead from "/" (written there, as root).
+TEST_F (RenderTool, WorkingFolderThatCannotBeReadIsSaidSo)
+{
+    makeInput ("in.wav", 48000, 2000);
+    const auto input = file ("in.wav").getFullPathName();
+    ASSERT_FALSE (juce::File ("/out.wav").exists()) << "in the way of this test";
+    const struct
+    {
+        const char* name;
+        const char* folderName; // printf's octal escapes
+        bool removed;
+        const char* mentions;
+    } cases[] = {
+        { "name not UTF-8", "w\\301\\201", false, "working folder's name is not valid UTF-8" },
+        { "removed", "gone", true, "cannot find the working folder" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto errFile = folder.getSiblingFile (folder.getFileName() + ".cwd.stderr");
+        // The folder is made and removed by the shell: the framework's own
+        // listing of a name that is not UTF-8 would overrun its memory here.
+        const std::string name = "\"$(printf '" + std::string (c.folderName) + "')\"";
+        const std::string command = "cd " + quoted (folder.getFullPathName()) + " && mkdir " + name + " && cd " + name
+                                  + (c.removed ? " && rmdir ../" + name : std::string())
+                                  + " && { " + quoted (renderTool.getFullPathName()) + " " + quoted (input) + " out.wav 2>"
+                                  + quoted (errFile.getFullPathName()) + "; status=$?; cd " + quoted (folder.getFullPathName())
+                                  + "; rmdir " + name + " 2>/dev/null; exit $status; }";
+        const int status = std::system (command.c_str());
+
+        ToolResult result;
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        result.err = errFile.loadFileAsString();
+        errFile.deleteFile();
+        expectRefusal (result, c.mentions);
+        EXPECT_TRUE (result.err.contains ("out.wav")) << result.err;
+        EXPECT_EQ (folderListing().joinIntoString (" "), "in.wav") << "a file was left behind";
+    }
+    EXPECT_FALSE (juce::File ("/out.wav").exists()) << "written from the root";
+    juce::File ("/out.wav").deleteFile();
+}
+
 // The well-formed characters of every length are kept, four-byte ones too.
 TEST_F (RenderTool, OutputNamedInAnyScriptIsWritten)
 {
@@ -1093,7 +1137,8 @@ TEST_P (RenderRefusesSampleSize, ThatTheReadersCannotDecode)
     ASSERT_TRUE (file ("in.aiff").replaceWithData (bytes.getData(), bytes.getSize()));
     const auto before = folderListing();
 
-    const auto result = render (folder, { "in.aiff", "out.wav", "--save-state", "out.state" });
+    // A time limit: before, two of these never ended.
+    const auto result = render (folder, { "in.aiff", "out.wav", "--save-state", "out.state" }, 60);
     expectRefusal (result, "in.aiff");
     EXPECT_TRUE (result.err.contains (juce::String (c.bitsPerSample == 0xfff0 ? 4294967280u : (unsigned) c.bitsPerSample)
                                       + " bits per sample"))
@@ -1907,6 +1952,25 @@ TEST_F (RenderTool, ProgressOnlyForLongFiles)
     EXPECT_EQ (result.err, "");
 }
 
+// The demo goes to the path exactly as given, whatever its bytes: the
+// framework's strings overran their memory on a name with overlong forms.
+TEST_F (RenderTool, DemoSignalGoesToAnyFileName)
+{
+    std::string name = "demo";
+    for (int i = 0; i < 100; ++i) // within the 255 bytes a name may hold
+        name += "\xc1\x81";
+    name += ".wav";
+    const auto path = folder.getFullPathName().toStdString() + "/" + name;
+    const std::string command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (demoSignalTool.getFullPathName())
+                              + " \"$(printf 'demo')$(for i in $(seq 100); do printf '\\301\\201'; done)$(printf '.wav')\"";
+    const int status = std::system (command.c_str());
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    struct stat written {};
+    EXPECT_EQ (::stat (path.c_str(), &written), 0) << "no file at the name given";
+    EXPECT_GT (written.st_size, 48000 * 6 * 2 * 3);
+    ::unlink (path.c_str()); // before the fixture's framework listing meets it
+}
+
 //==============================================================================
 // The demo signal has different music on its two sides, and the setting that
 // the set-up script renders it with (band 1: high-pass at 593 Hz aimed 9
@@ -2124,6 +2188,14 @@ TEST_P (RenderAnalysisRefuses, WithOneLineAndNoOutput)
     writeSignal ("empty.wav", StereoSignal (0));
     writeAudio (file ("in.flac"), testSignal (2, 4800, 48000), 48000, 16);
     file ("garbage.wav").replaceWithText ("this is not audio\n");
+    // A sample size the reader does not decode: it left the buffer as it was.
+    {
+        auto bytes = loadBlock (file ("in.wav"));
+        const auto format = findChunk (bytes, "fmt ", false) + 8;
+        bytes[format + 14] = 12;
+        bytes[format + 15] = 0;
+        ASSERT_TRUE (file ("twelve-bits.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
 
     const auto before = folderListing();
     juce::StringArray arguments;
@@ -2137,6 +2209,7 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, RenderAnalysisRefuses,
     testing::Values (
         BadAnalysis { "NoFile", { "--analyse", "nothing.wav", "--png", "out.png", "--csv", "out.csv" }, "not found" },
+        BadAnalysis { "SampleSizeNotDecoded", { "--analyse", "twelve-bits.wav", "--png", "out.png", "--csv", "out.csv" }, "12 bits per sample" },
         BadAnalysis { "NotAWav", { "--analyse", "garbage.wav", "--png", "out.png", "--csv", "out.csv" }, "not a WAV" },
         BadAnalysis { "Flac", { "--analyse", "in.flac", "--png", "out.png" }, "not a WAV" },
         BadAnalysis { "Mono", { "--analyse", "mono.wav", "--png", "out.png", "--csv", "out.csv" }, "mono" },

@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +194,79 @@ TEST (PresetFolder, ListsPresetFilesByName)
         names.add (PresetFolder::nameOf (f));
     EXPECT_EQ (names.joinIntoString ("|"), "A|b|c 9|c 10");
     EXPECT_TRUE (PresetFolder::list (scratch.folder.getChildFile ("none")).isEmpty());
+}
+
+// Environment variables are bytes too: one that is not UTF-8 counts as
+// unset (the framework made strings of them unchecked), and the home folder
+// then comes from the password database.
+TEST (PresetFolder, EnvironmentThatIsNotTextCountsAsUnset)
+{
+    const auto saved = [] (const char* name) -> std::optional<std::string>
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+    };
+    const auto home = saved ("HOME"), dataHome = saved ("XDG_DATA_HOME");
+    std::string bad = "/x";
+    for (int i = 0; i < 40; ++i)
+        bad += "\xc1\x81";
+    ::setenv ("HOME", bad.c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", bad.c_str(), 1);
+    const auto folder = PresetFolder::userFolder();
+    for (const auto& [name, value] : { std::pair { "HOME", home }, std::pair { "XDG_DATA_HOME", dataHome } })
+        value ? ::setenv (name, value->c_str(), 1) : ::unsetenv (name);
+
+    const auto* entry = ::getpwuid (::getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] != '/')
+        GTEST_SKIP() << "this user has no home folder in the password database";
+    EXPECT_EQ (folder, PresetFolder::folderFor ({}, juce::File (juce::String::fromUTF8 (entry->pw_dir))));
+}
+
+// Without a home folder there is nowhere to save; that is said, and nothing
+// is written (before, the path led from "/").
+TEST (PresetFolder, NoFolderIsSaidSo)
+{
+    const auto result = PresetFile::save (juce::File(), "Drums", someValues(), false);
+    EXPECT_FALSE (result.wasOk());
+    EXPECT_EQ (result.getErrorMessage(), PresetFolder::noFolder);
+    EXPECT_FALSE (juce::File ("/.local/share/Trelvane").exists());
+    EXPECT_TRUE (PresetFolder::list (juce::File()).isEmpty());
+}
+
+// A file name that is not UTF-8 can be neither shown nor typed; the
+// framework's listing made a string of it unchecked, and an overlong form in
+// it overran that string's memory when the preset menu opened.
+TEST (PresetFolder, PassesOverNamesThatAreNotText)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.folder.createDirectory().wasOk());
+    ASSERT_TRUE (scratch.folder.getChildFile ("good.xml").replaceWithText ("x"));
+    // Removed before the scratch folder is: the framework's own listing,
+    // which deletes it, would meet them too.
+    struct BadNames
+    {
+        std::vector<std::string> paths;
+        ~BadNames()
+        {
+            for (const auto& path : paths)
+                ::unlink (path.c_str());
+        }
+    } bad;
+    for (const char* bytes : { "\xc1\x81", "\xe0\x80\x81", "\xff", "\xed\xa0\x80" })
+    {
+        std::string name = "p";
+        for (int i = 0; i < 40; ++i)
+            name += bytes;
+        bad.paths.push_back (scratch.folder.getFullPathName().toStdString() + "/" + name + ".xml");
+        const int fd = ::open (bad.paths.back().c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    juce::StringArray names;
+    for (const auto& f : PresetFolder::list (scratch.folder))
+        names.add (PresetFolder::nameOf (f));
+    EXPECT_EQ (names.joinIntoString ("|"), "good");
 }
 // A name the file system takes but that the framework's path code would read
 // as a home folder ("~name") lands in the presets folder, never in the

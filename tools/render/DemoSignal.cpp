@@ -5,8 +5,12 @@
 // that a band aimed along one side of the stereo image is clearly audible.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
 
 int main (int argc, char** argv)
 {
@@ -35,17 +39,31 @@ int main (int argc, char** argv)
         buffer.setSample (1, i, (float) (bright + noiseRight + click));
     }
 
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream->openedOk() ? wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0) : nullptr);
-    if (writer == nullptr)
+    // Made in memory, then written to the path exactly as given: the
+    // framework's file names are strings, which need the name (and the
+    // working folder's) to be well-formed UTF-8 and overran their memory on
+    // some other bytes.
+    juce::MemoryBlock wavBytes;
     {
-        std::cerr << "trelvane-demo-signal: cannot write " << file.getFullPathName() << std::endl;
+        auto memory = std::make_unique<juce::MemoryOutputStream> (wavBytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (memory.get(), rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+        {
+            std::cerr << "trelvane-demo-signal: cannot make a 24-bit WAV" << std::endl;
+            return 1;
+        }
+        memory.release(); // now the writer's
+        writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    } // the writer completes the header as it closes
+    std::ofstream out (argv[1], std::ios::binary | std::ios::trunc);
+    out.write (static_cast<const char*> (wavBytes.getData()), (std::streamsize) wavBytes.getSize());
+    out.close();
+    if (! out)
+    {
+        // Not the name itself: its bytes could break the line.
+        std::cerr << "trelvane-demo-signal: cannot write the file given: " << std::strerror (errno) << std::endl;
         return 1;
     }
-    stream.release();
-    writer->writeFromAudioSampleBuffer (buffer, 0, length);
     return 0;
 }

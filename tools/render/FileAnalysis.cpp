@@ -7,6 +7,7 @@
 #include "PendingFile.h"
 #include "PrintableText.h"
 #include "ResolvedPath.h"
+#include "SampleSize.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -93,6 +94,8 @@ juce::String FileAnalysis::run()
         return "input is mono: a single channel has no direction to show: " + pathOf (*options.analyseInput);
     if (channels != 2 || ! (rate > 0))
         return "input has " + juce::String (channels) + " channels; the analysis needs a stereo file: " + pathOf (*options.analyseInput);
+    if (! SampleSize::isDecodable (reader->bitsPerSample))
+        return SampleSize::problem (reader->bitsPerSample) + ": " + pathOf (*options.analyseInput);
     if (length <= 0)
         return "input holds no audio: " + pathOf (*options.analyseInput);
 

@@ -2,13 +2,19 @@
 
 #include "state/ParameterStore.h"
 #include "state/StrictNumber.h"
+#include "state/WellFormedUtf8.h"
 #include "PrintableText.h"
-#include "WellFormedUtf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 juce::String RenderOptions::usage()
 {
@@ -66,7 +72,7 @@ juce::String RenderOptions::limitNote (const juce::String& id, const juce::Strin
     return PrintableText::of (id + "=" + valueText.trim()) + " is outside 0 to 1; using " + juce::String ((float) limited);
 }
 
-juce::String RenderOptions::absolutePathOf (const juce::String& argument)
+std::optional<juce::String> RenderOptions::absolutePathOf (const juce::String& argument, juce::String& error)
 {
 #if JUCE_WINDOWS
     // "C:\x", "\\server\share\x" and "\x" (on the working folder's drive)
@@ -74,13 +80,37 @@ juce::String RenderOptions::absolutePathOf (const juce::String& argument)
     if (juce::File::isAbsolutePath (argument.replaceCharacter ('/', '\\')))
         return argument;
     const juce::juce_wchar separator = '\\';
+    // The system hands the folder over as UTF-16, which converts whole.
+    juce::ignoreUnused (error);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getFullPathName();
 #else
     if (argument.startsWithChar ('/'))
         return argument;
     const juce::juce_wchar separator = '/';
+    // getcwd() gives the folder without links, "." or "..". Read here, not
+    // through the framework: it makes a string of the bytes unchecked (a
+    // name that is not UTF-8 overran the string's memory) and, when the
+    // folder has been removed, an empty one (the path then led from "/").
+    std::vector<char> buffer (4096);
+    while (::getcwd (buffer.data(), buffer.size()) == nullptr)
+    {
+        if (errno != ERANGE || buffer.size() >= ((size_t) 1 << 24))
+        {
+            error = "cannot find the working folder (" + juce::String (std::strerror (errno)) + ") to read \""
+                  + PrintableText::of (argument) + "\" from; give the path from \"/\"";
+            return std::nullopt;
+        }
+        buffer.resize (buffer.size() * 2);
+    }
+    const auto length = std::strlen (buffer.data());
+    if (! WellFormedUtf8::check (buffer.data(), length))
+    {
+        error = "the working folder's name is not valid UTF-8 text, so \"" + PrintableText::of (argument)
+              + "\" cannot be read from it; give the path from \"/\"";
+        return std::nullopt;
+    }
+    const auto folder = juce::String::fromUTF8 (buffer.data(), (int) length);
 #endif
-    // getcwd() gives the folder without links, "." or "..".
-    const auto folder = juce::File::getCurrentWorkingDirectory().getFullPathName();
     return folder.endsWithChar (separator) ? folder + argument : folder + juce::String::charToString (separator) + argument;
 }
 
@@ -207,23 +237,34 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
         }
         else if (argument == "--state")
         {
-            options.stateToLoad = absolutePathOf (arguments[++i]);
+            options.stateToLoad = absolutePathOf (arguments[++i], error);
+            if (! options.stateToLoad)
+                return std::nullopt;
         }
         else if (argument == "--save-state")
         {
-            options.stateToSave = absolutePathOf (arguments[++i]);
+            options.stateToSave = absolutePathOf (arguments[++i], error);
+            if (! options.stateToSave)
+                return std::nullopt;
         }
         else if (argument == "--analyse")
         {
-            options.analyseInput = absolutePathOf (arguments[++i]);
+            options.analyseInput = absolutePathOf (arguments[++i], error);
+            if (! options.analyseInput)
+                return std::nullopt;
         }
         else if (argument == "--png")
         {
-            options.pngOutput = absolutePathOf (arguments[++i]);
+            const auto path = absolutePathOf (arguments[++i], error);
+            if (! path)
+                return std::nullopt;
+            options.pngOutput = *path;
         }
         else if (argument == "--csv")
         {
-            options.csvOutput = absolutePathOf (arguments[++i]);
+            options.csvOutput = absolutePathOf (arguments[++i], error);
+            if (! options.csvOutput)
+                return std::nullopt;
         }
         else if (argument == "--after")
         {
@@ -267,7 +308,11 @@ std::optional<RenderOptions> RenderOptions::parse (const juce::StringArray& argu
     std::stable_sort (options.changes.begin(), options.changes.end(),
                       [] (const Change& a, const Change& b) { return a.seconds < b.seconds; });
 
-    options.input = absolutePathOf (positional[0]);
-    options.output = absolutePathOf (positional[1]);
+    const auto input = absolutePathOf (positional[0], error);
+    const auto output = input ? absolutePathOf (positional[1], error) : std::nullopt;
+    if (! output)
+        return std::nullopt;
+    options.input = *input;
+    options.output = *output;
     return options;
 }

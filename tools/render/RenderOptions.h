@@ -62,8 +62,10 @@ struct RenderOptions
     static std::optional<std::pair<int, float>> readAssignment (const juce::String& option, const juce::String& assignment,
                                                                 juce::StringArray& notes, juce::String& error);
 
-    // `argument` as an absolute path, spelled as given (see input).
-    static juce::String absolutePathOf (const juce::String& argument);
+    // `argument` as an absolute path, spelled as given (see input); nothing,
+    // with a one-line `error`, when it is relative and the working folder
+    // cannot be found or its name is not UTF-8 text.
+    static std::optional<juce::String> absolutePathOf (const juce::String& argument, juce::String& error);
 
     // The note for a value outside 0 to 1, given on the command line or
     // found in a state file, and the value used instead.

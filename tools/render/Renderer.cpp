@@ -3,6 +3,7 @@
 #include "PendingFile.h"
 #include "PrintableText.h"
 #include "ResolvedPath.h"
+#include "SampleSize.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "state/ParameterStore.h"
 #include "state/StateBlock.h"
@@ -378,17 +379,11 @@ juce::String checkLengthAgainstFile (juce::AudioFormatManager& formats, const ju
             format = f;
     const bool uncompressed = format != nullptr && ! format->isCompressed();
 
-    // The framework's WAV and AIFF readers decode 8, 16, 24 and 32 bits per
-    // sample and nothing else. Other sizes, which a damaged header gives, do
-    // worse than read nothing: 0 makes the mapped reader divide by zero, a
-    // size whose frame exceeds the readers' scratch buffer (a negative 16-bit
-    // field read as billions of bits) makes them read zero frames at a time,
-    // forever, and where the readers' frame size wraps, they report no audio
-    // at all; checked before the length, so none of it renders as an empty
-    // file.
-    if (const auto bits = reader.bitsPerSample; uncompressed && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return "input has no usable audio: its header gives " + juce::String (bits)
-             + " bits per sample (8, 16, 24 or 32 expected): " + pathOf (shownAs);
+    // Checked before the length, which the readers report as 0 for some
+    // sizes: none of them renders as an empty file. (0 bits also made the
+    // mapped reader below divide by zero.)
+    if (uncompressed && ! SampleSize::isDecodable (reader.bitsPerSample))
+        return SampleSize::problem (reader.bitsPerSample) + ": " + pathOf (shownAs);
     if (claimed == 0)
         return {};
 

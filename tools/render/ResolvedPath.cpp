@@ -1,7 +1,7 @@
 #include "ResolvedPath.h"
 
 #include "PrintableText.h"
-#include "WellFormedUtf8.h"
+#include "state/WellFormedUtf8.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "WellFormedUtf8.h"
+#include "state/WellFormedUtf8.h"
 
 bool WellFormedUtf8::check (const char* text, std::size_t length)
 {
