@@ -31,8 +31,25 @@
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-#define TRELVANE_INLINE inline __attribute__ ((always_inline))
-#define TRELVANE_LAMBDA_INLINE __attribute__ ((always_inline))
+// The lanes' loops are written as many small pieces that must all be inlined
+// for the wavefront to stay in registers. Under AddressSanitizer or
+// ThreadSanitizer, which instrument every inlined copy (the compiler took
+// most of an hour over this file), inlining is left to the compiler: the
+// arithmetic, and so every result, is the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define TRELVANE_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define TRELVANE_SANITIZED_BUILD 1
+ #endif
+#endif
+#if defined(TRELVANE_SANITIZED_BUILD)
+ #define TRELVANE_INLINE inline
+ #define TRELVANE_LAMBDA_INLINE
+#else
+ #define TRELVANE_INLINE inline __attribute__ ((always_inline))
+ #define TRELVANE_LAMBDA_INLINE __attribute__ ((always_inline))
+#endif
 
 namespace
 {
