@@ -4,7 +4,6 @@
 #include "state/WellFormedUtf8.h"
 
 #if ! JUCE_WINDOWS
- #include <climits>
  #include <cstdlib>
  #include <cstring>
  #include <dirent.h>
@@ -22,10 +21,7 @@ std::optional<juce::String> textOf (const char* bytes)
 {
     if (bytes == nullptr)
         return std::nullopt;
-    const auto length = std::strlen (bytes);
-    if (length > (size_t) INT_MAX || ! WellFormedUtf8::check (bytes, length))
-        return std::nullopt;
-    return juce::String::fromUTF8 (bytes, (int) length);
+    return WellFormedUtf8::toString (bytes, std::strlen (bytes));
 }
 
 // $HOME, or the user's entry in the password database, as the framework

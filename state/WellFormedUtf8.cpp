@@ -1,5 +1,7 @@
 #include "state/WellFormedUtf8.h"
 
+#include <limits>
+
 bool WellFormedUtf8::check (const char* text, std::size_t length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*> (text);
@@ -41,4 +43,11 @@ bool WellFormedUtf8::check (const char* text, std::size_t length)
         i += extra + 1;
     }
     return true;
+}
+
+std::optional<juce::String> WellFormedUtf8::toString (const char* text, std::size_t length)
+{
+    if (length > (std::size_t) std::numeric_limits<int>::max() || ! check (text, length))
+        return std::nullopt;
+    return juce::String::fromUTF8 (text, (int) length);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
+#include <optional>
 
 // UTF-8 as RFC 3629 defines it: the shortest form of each character, none
 // beyond U+10FFFF and no surrogate halves. Bytes from outside (arguments,
@@ -12,4 +15,8 @@
 namespace WellFormedUtf8
 {
     bool check (const char* text, std::size_t length);
+
+    // The bytes as a string when they pass check (and fit a string's
+    // length); nothing otherwise.
+    std::optional<juce::String> toString (const char* text, std::size_t length);
 }

@@ -102,14 +102,14 @@ std::optional<juce::String> RenderOptions::absolutePathOf (const juce::String& a
         }
         buffer.resize (buffer.size() * 2);
     }
-    const auto length = std::strlen (buffer.data());
-    if (! WellFormedUtf8::check (buffer.data(), length))
+    const auto text = WellFormedUtf8::toString (buffer.data(), std::strlen (buffer.data()));
+    if (! text)
     {
         error = "the working folder's name is not valid UTF-8 text, so \"" + PrintableText::of (argument)
               + "\" cannot be read from it; give the path from \"/\"";
         return std::nullopt;
     }
-    const auto folder = juce::String::fromUTF8 (buffer.data(), (int) length);
+    const auto folder = *text;
 #endif
     return folder.endsWithChar (separator) ? folder + argument : folder + juce::String::charToString (separator) + argument;
 }
@@ -120,13 +120,13 @@ bool RenderOptions::readArguments (int count, const char* const* arguments, juce
     destination.clear();
     for (int i = 0; i < count; ++i)
     {
-        const auto length = std::strlen (arguments[i]);
-        if (length > (size_t) std::numeric_limits<int>::max() || ! WellFormedUtf8::check (arguments[i], length))
+        const auto text = WellFormedUtf8::toString (arguments[i], std::strlen (arguments[i]));
+        if (! text)
         {
             error = "argument " + juce::String (i + 1) + " is not valid UTF-8 text";
             return false;
         }
-        destination.add (juce::String::fromUTF8 (arguments[i], (int) length));
+        destination.add (*text);
     }
     return true;
 }

@@ -125,13 +125,14 @@ std::optional<ResolvedPath> ResolvedPath::of (const juce::String& given, juce::S
 
     // The framework's strings assume well-formed UTF-8; a link may lead to a
     // name in another encoding.
-    if (! WellFormedUtf8::check (path.c_str(), path.size()))
+    const auto text = WellFormedUtf8::toString (path.c_str(), path.size());
+    if (! text)
     {
         error = "a symbolic link leads to a name that is not valid UTF-8 text: " + PrintableText::of (given);
         return std::nullopt;
     }
     if (result.folderErrorNumber == 0)
-        result.resolved = juce::File (juce::String::fromUTF8 (path.c_str(), (int) path.size()));
+        result.resolved = juce::File (*text);
     return result;
 }
 
