@@ -341,13 +341,29 @@ def check_undo_ab_and_presets(args, shot):
             key("Return")
             time.sleep(0.4)
 
-        def values():
-            return host.parameters()[0]
-
         def differing(a, b):
             return sorted(n for n in a if abs(a[n] - b[n]) > 1e-6)
 
-        def expect(what, got, wanted):
+        # The host answers from its own thread, so an answer can come before
+        # the editor has handled the last click or key on a busy machine: the
+        # values are read again until they stop changing, or until they match
+        # what is expected, rather than trusting a fixed pause.
+        def values(quiet_for=0.5, limit=10):
+            last = host.parameters()[0]
+            quiet_since, deadline = time.time(), time.time() + limit
+            while time.time() - quiet_since < quiet_for and time.time() < deadline:
+                time.sleep(0.1)
+                now = host.parameters()[0]
+                if differing(now, last):
+                    last, quiet_since = now, time.time()
+            return last
+
+        def expect(what, wanted, limit=10):
+            deadline = time.time() + limit
+            got = host.parameters()[0]
+            while differing(got, wanted) and time.time() < deadline:
+                time.sleep(0.1)
+                got = host.parameters()[0]
             wrong = differing(got, wanted)
             if wrong:
                 problems.append(f"{what}: " + ", ".join(f"{n} {got[n]:.6f} not {wanted[n]:.6f}" for n in wrong))
@@ -370,18 +386,18 @@ def check_undo_ab_and_presets(args, shot):
         click((20, 200, 4, 4))
         events = host.events()
         key("ctrl+z")
-        expect("Ctrl+Z after the preset", values(), v2)
+        expect("Ctrl+Z after the preset", v2)
         key("ctrl+z")
-        expect("the second Ctrl+Z", values(), v1)
+        expect("the second Ctrl+Z", v1)
         click(UNDO_BUTTON)
-        expect("the UNDO button", values(), v0)
+        expect("the UNDO button", v0)
         screenshot(display, shot("11-all-undone.png"))
         key("ctrl+shift+z")
-        expect("Ctrl+Shift+Z", values(), v1)
+        expect("Ctrl+Shift+Z", v1)
         key("ctrl+y")
-        expect("Ctrl+Y", values(), v2)
+        expect("Ctrl+Y", v2)
         click(REDO_BUTTON)
-        expect("the REDO button", values(), v3)
+        expect("the REDO button", v3)
         after = host.events()
         if after["begins"] - events["begins"] != after["ends"] - events["ends"] or after["begins"] == events["begins"]:
             problems.append(f"undo and redo did not reach the host inside gestures: {events} -> {after}")
@@ -389,26 +405,26 @@ def check_undo_ab_and_presets(args, shot):
         # A/B: B starts as A; a change in B; A gives back the values before it,
         # as one host change inside one gesture.
         click(B_BUTTON)
-        expect("switching to B for the first time", values(), v3)
+        expect("switching to B for the first time", v3)
         drag_up(LEVEL5_KNOB, DRAG_PIXELS)
         in_b = values()
         events = host.events()
         click(A_BUTTON)
-        expect("switching back to A", values(), v3)
+        expect("switching back to A", v3)
         after = host.events()
         if (after["edits"] - events["edits"], after["begins"] - events["begins"], after["ends"] - events["ends"]) != (1, 1, 1):
             problems.append(f"switching A/B with one value differing told the host {events} -> {after}")
         screenshot(display, shot("12-a-active.png"))
         click(B_BUTTON)
-        expect("switching to B again", values(), in_b)
+        expect("switching to B again", in_b)
         click(COPY_BUTTON)  # B to A
         click(A_BUTTON)
-        expect("A after copying B to it", values(), in_b)
+        expect("A after copying B to it", in_b)
         key("ctrl+z")
         key("ctrl+z")
-        expect("undoing the switch and the copy", values(), in_b)
+        expect("undoing the switch and the copy", in_b)
         key("ctrl+z")
-        expect("undoing the switch to B", values(), v3)
+        expect("undoing the switch to B", v3)
 
         # Save the settings as a preset through the prompt.
         choose_from_preset_menu(1)
@@ -426,7 +442,11 @@ def check_undo_ab_and_presets(args, shot):
             if sorted(forty) != sorted(attributes):
                 problems.append(f"the saved preset holds {sorted(attributes)}")
             else:
-                expect("the saved preset file", {n: float(attributes[n]) for n in forty}, {n: saved[n] for n in forty})
+                in_file = {n: float(attributes[n]) for n in forty}
+                wrong = differing(in_file, saved)
+                if wrong:
+                    problems.append("the saved preset file: " +
+                                    ", ".join(f"{n} {in_file[n]:.6f} not {saved[n]:.6f}" for n in wrong))
 
         # Saving again under that name asks first: the file stays until the
         # user confirms.
@@ -445,7 +465,7 @@ def check_undo_ab_and_presets(args, shot):
         user_presets = sorted(["Damaged", "Window test"], key=str.lower)
         first_user_item = 1 + len(FACTORY_PRESETS) + 1
         choose_from_preset_menu(first_user_item + user_presets.index("Window test"))
-        expect("loading the saved preset", values(), saved)
+        expect("loading the saved preset", saved)
         if not differing(changed, saved):
             problems.append("the preset load had nothing to change")
 
@@ -453,7 +473,7 @@ def check_undo_ab_and_presets(args, shot):
         before_damaged = screenshot(display, shot("15-before-damaged.png"))
         choose_from_preset_menu(first_user_item + user_presets.index("Damaged"))
         after_damaged = screenshot(display, shot("16-damaged-preset-message.png"))
-        expect("loading a damaged preset", values(), saved)
+        expect("loading a damaged preset", saved)
         x, y, w, h = PRESET_MESSAGE
         message_area = (wx + x, wy + y, w, h)
         if (np.abs(crop(after_damaged, message_area) - crop(before_damaged, message_area)).sum(axis=2) > 24).sum() < 200:
