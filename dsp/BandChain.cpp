@@ -488,15 +488,18 @@ BandChain::Form BandChain::formOf (int band, const bool (&bypass)[numBands], con
     return form;
 }
 
-void BandChain::currentQuantities (int band, double (&point)[numRamped]) const
+void BandChain::currentQuantities (int band, double (&point)[numRamped], int count) const
 {
     const BandFilter& main = bandFilters[band];
+    point[rampCos] = bandCos[band], point[rampSin] = bandSin[band], point[rampLevel] = bandLevel[band];
+    point[rampB0] = main.b0, point[rampB1] = main.b1, point[rampB2] = main.b2;
+    point[rampA1] = main.a1, point[rampA2] = main.a2;
+    if (count <= numPlayed)
+        return;
     const BandFilter& outgoing = outgoingFilters[band];
-    const double now[numRamped] = { main.b0, main.b1, main.b2, main.a1, main.a2,
-                                    outgoing.b0, outgoing.b1, outgoing.b2, outgoing.a1, outgoing.a2,
-                                    bandCos[band], bandSin[band], bandLevel[band], transitions[band].mixNow };
-    for (int i = 0; i < numRamped; ++i)
-        point[i] = now[i];
+    point[rampOldB0] = outgoing.b0, point[rampOldB1] = outgoing.b1, point[rampOldB2] = outgoing.b2;
+    point[rampOldA1] = outgoing.a1, point[rampOldA2] = outgoing.a2;
+    point[rampMix] = transitions[band].mixNow;
 }
 
 void BandChain::designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const
@@ -857,12 +860,15 @@ void BandChain::takeUpdatePoint (int framesAhead)
         if (! t.moving)
             continue;
         BandFilter& main = bandFilters[k];
-        BandFilter& outgoing = outgoingFilters[k];
         main.b0 = t.end[rampB0], main.b1 = t.end[rampB1], main.b2 = t.end[rampB2];
         main.a1 = t.end[rampA1], main.a2 = t.end[rampA2];
-        outgoing.b0 = t.end[rampOldB0], outgoing.b1 = t.end[rampOldB1], outgoing.b2 = t.end[rampOldB2];
-        outgoing.a1 = t.end[rampOldA1], outgoing.a2 = t.end[rampOldA2];
         bandCos[k] = t.end[rampCos], bandSin[k] = t.end[rampSin], bandLevel[k] = t.end[rampLevel];
+        if (! t.playedOnly)
+        {
+            BandFilter& outgoing = outgoingFilters[k];
+            outgoing.b0 = t.end[rampOldB0], outgoing.b1 = t.end[rampOldB1], outgoing.b2 = t.end[rampOldB2];
+            outgoing.a1 = t.end[rampOldA1], outgoing.a2 = t.end[rampOldA2];
+        }
         t.moving = false;
     }
 
@@ -920,18 +926,26 @@ void BandChain::takeUpdatePoint (int framesAhead)
         const Spline& spline = splines[k];
         if (spline.settled && ! t.fading)
             continue;
-        currentQuantities (k, t.start);
-        t.start[rampMix] = t.fading ? previousMix : 1.0;
+        // A band that does not crossfade moves only what it plays: its
+        // outgoing filter is not heard and its weight stays 1.
+        t.playedOnly = ! t.fading;
+        const int count = t.playedOnly ? numPlayed : numRamped;
+        const int designed = t.playedOnly ? numPlayed : numDesigned;
+        currentQuantities (k, t.start, count);
         if (spline.settled)
-            for (int q = 0; q < numDesigned; ++q)
+            for (int q = 0; q < designed; ++q)
                 t.end[q] = spline.previous[q];
         else
-            for (int q = 0; q < numDesigned; ++q)
+            for (int q = 0; q < designed; ++q)
                 t.end[q] = spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
-        t.end[rampMix] = t.fading ? mix : 1.0;
-        for (int i = 0; i < numRamped; ++i)
+        if (! t.playedOnly)
+        {
+            t.start[rampMix] = previousMix;
+            t.end[rampMix] = mix;
+        }
+        for (int i = 0; i < count; ++i)
             t.step[i] = (t.end[i] - t.start[i]) / (double) updateFrames;
-        t.mixNow = t.start[rampMix];
+        t.mixNow = t.playedOnly ? 1.0 : t.start[rampMix];
         t.moving = true;
     }
 }
@@ -939,16 +953,19 @@ void BandChain::takeUpdatePoint (int framesAhead)
 void BandChain::setRampedFrame (int band)
 {
     Transition& t = transitions[band];
+    const int count = t.playedOnly ? numPlayed : numRamped;
     double v[numRamped];
-    currentQuantities (band, v);
-    for (int i = 0; i < numRamped; ++i)
+    currentQuantities (band, v, count);
+    for (int i = 0; i < count; ++i)
         v[i] += t.step[i];
     BandFilter& main = bandFilters[band];
-    BandFilter& outgoing = outgoingFilters[band];
     main.b0 = v[rampB0], main.b1 = v[rampB1], main.b2 = v[rampB2], main.a1 = v[rampA1], main.a2 = v[rampA2];
+    bandCos[band] = v[rampCos], bandSin[band] = v[rampSin], bandLevel[band] = v[rampLevel];
+    if (t.playedOnly)
+        return;
+    BandFilter& outgoing = outgoingFilters[band];
     outgoing.b0 = v[rampOldB0], outgoing.b1 = v[rampOldB1], outgoing.b2 = v[rampOldB2];
     outgoing.a1 = v[rampOldA1], outgoing.a2 = v[rampOldA2];
-    bandCos[band] = v[rampCos], bandSin[band] = v[rampSin], bandLevel[band] = v[rampLevel];
     t.mixNow = v[rampMix];
 }
 
@@ -1092,11 +1109,10 @@ void BandChain::prepareLaneRamps (LaneInterval& interval) const
         const BandFilter& f = bandFilters[k];
         if (t.moving)
         {
-            static constexpr int source[numLaneRamped] = { rampCos, rampSin, rampLevel, rampB0, rampB1, rampB2, rampA1, rampA2 };
             for (int q = 0; q < numLaneRamped; ++q)
             {
-                laneRampStart[q][k] = t.start[source[q]];
-                laneRampStep[q][k] = t.step[source[q]];
+                laneRampStart[q][k] = t.start[q];
+                laneRampStep[q][k] = t.step[q];
             }
         }
         else

@@ -200,14 +200,23 @@ public:
 private:
     VectorPath vectorPath = fastestPath();
 
-    // The quantities of one band that move frame by frame during a change.
+    // The quantities of one band that move frame by frame during a change:
+    // first those a band plays with (in the lanes' order, so that an
+    // interval's values go to the lanes as they are), then the outgoing
+    // filter's and the crossfade weight, which move only while the band
+    // crossfades.
     enum Ramped
     {
-        rampB0, rampB1, rampB2, rampA1, rampA2,
+        rampCos, rampSin, rampLevel, rampB0, rampB1, rampB2, rampA1, rampA2,
         rampOldB0, rampOldB1, rampOldB2, rampOldA1, rampOldA2,
-        rampCos, rampSin, rampLevel, rampMix,
+        rampMix,
         numRamped
     };
+    static constexpr int numPlayed = rampOldB0;
+    static_assert ((int) numPlayed == (int) numLaneRamped && (int) rampCos == (int) laneCos && (int) rampSin == (int) laneSin
+                       && (int) rampLevel == (int) laneLevel && (int) rampB0 == (int) laneB0 && (int) rampB1 == (int) laneB1
+                       && (int) rampB2 == (int) laneB2 && (int) rampA1 == (int) laneA1 && (int) rampA2 == (int) laneA2,
+                   "the played quantities come first, in the lanes' order");
 
     struct Form
     {
@@ -219,6 +228,7 @@ private:
     struct Transition
     {
         bool moving = false;         // its quantities ramp in this interval
+        bool playedOnly = true;      // only the first numPlayed do (no crossfade)
         double start[numRamped] {};  // values at the last update point
         double end[numRamped] {};    // values at the next one
         double step[numRamped] {};   // (end - start) / updateFrames
@@ -249,7 +259,8 @@ private:
     // Works out, side by side, the sines, cosines and powers that the
     // designs of these bands at these values need and their caches lack.
     void prefetchDesigns (const BandParameters (&values)[numBands], unsigned bands);
-    void currentQuantities (int band, double (&point)[numRamped]) const;
+    // The band's quantities as they are now (the first `count` of them).
+    void currentQuantities (int band, double (&point)[numRamped], int count = numRamped) const;
 
     // What the switches waiting would do to one band at the next update
     // point: its design then, its form before and after, and whether that
