@@ -26,6 +26,18 @@ constexpr double ln2Lo = 1.90821492927058770002e-10;
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+// The batches are built for the widest vectors the processor has (chosen by
+// the loader, as the engine's anti-denormal offset is): every operation is
+// still one IEEE-754 operation per lane, in the same order, so each version
+// gives the same bits. Sanitizer builds, whose runtime is not ready when the
+// loader chooses, and systems without that mechanism keep the baseline.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && ! defined(TRELVANE_NO_TARGET_CLONES) \
+    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+ #define TRELVANE_BATCH_TARGETS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define TRELVANE_BATCH_TARGETS
+#endif
+
 // Up to maxBatch arguments side by side: every operation below is one
 // IEEE-754 operation per lane, the same as on one double, so a batch gives
 // the bits the one-argument functions give.
@@ -34,7 +46,7 @@ typedef double Batch __attribute__ ((vector_size (maxBatch * sizeof (double))));
 // Taylor series about 0; on |r| <= pi/4 the first term left out is below
 // 1e-24 of the result.
 template <typename T>
-T sinKernel (T r)
+__attribute__ ((always_inline)) inline T sinKernel (T r)
 {
     const T z = r * r;
     const T p = -0.16666666666666666
@@ -51,7 +63,7 @@ T sinKernel (T r)
 }
 
 template <typename T>
-T cosKernel (T r)
+__attribute__ ((always_inline)) inline T cosKernel (T r)
 {
     const T z = r * r;
     const T p = 0.041666666666666664
@@ -72,7 +84,7 @@ T cosKernel (T r)
 
 // exp (r) for |r| <= ln2 / 2.
 template <typename T>
-T expSeries (T r)
+__attribute__ ((always_inline)) inline T expSeries (T r)
 {
     const T p = 0.5
               + r * (0.16666666666666666
@@ -152,7 +164,7 @@ void sinCos (double x, double& sine, double& cosine)
     placeQuarter (quarter, sinKernel (r), cosKernel (r), sine, cosine);
 }
 
-void sinCos (const double* x, double* sine, double* cosine, int count)
+TRELVANE_BATCH_TARGETS void sinCos (const double* x, double* sine, double* cosine, int count)
 {
     for (; count > maxBatch; count -= maxBatch, x += maxBatch, sine += maxBatch, cosine += maxBatch)
         sinCos (x, sine, cosine, maxBatch);
@@ -269,7 +281,7 @@ double powOfBase (double base, double logOfBase, double exponent)
     return powWithLog (base, exponent, &logOfBase);
 }
 
-void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
+TRELVANE_BATCH_TARGETS void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
 {
     for (; count > maxBatch; count -= maxBatch, exponent += maxBatch, result += maxBatch)
         powOfBase (base, logOfBase, exponent, result, maxBatch);
