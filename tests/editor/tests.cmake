@@ -32,7 +32,7 @@ if(TARGET trelvane-vst3host)
             --host $<TARGET_FILE:trelvane-vst3host>
             --plugin $<TARGET_FILE_DIR:Trelvane_VST3>/../..
             --out ${CMAKE_BINARY_DIR}/editor-screenshots)
-    set_tests_properties(trelvane-editor-window PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+    set_tests_properties(trelvane-editor-window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
 
 # The map's stereo analyser in a real window while the test host plays a

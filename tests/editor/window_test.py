@@ -358,10 +358,16 @@ def check_undo_ab_and_presets(args, shot):
                     last, quiet_since = now, time.time()
             return last
 
-        def expect(what, wanted, limit=10):
+        # The values must reach what is wanted and then stay there (a late
+        # callback moving them again is a fault too).
+        def expect(what, wanted, limit=5, quiet_for=0.5):
             deadline = time.time() + limit
-            got = host.parameters()[0]
-            while differing(got, wanted) and time.time() < deadline:
+            got, held_since = host.parameters()[0], time.time()
+            while time.time() < deadline:
+                if differing(got, wanted):
+                    held_since = time.time()
+                elif time.time() - held_since >= quiet_for:
+                    break
                 time.sleep(0.1)
                 got = host.parameters()[0]
             wrong = differing(got, wanted)
