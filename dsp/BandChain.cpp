@@ -929,25 +929,37 @@ void BandChain::takeUpdatePoint (int framesAhead)
         // A band that does not crossfade moves only what it plays: its
         // outgoing filter is not heard and its weight stays 1.
         t.playedOnly = ! t.fading;
-        const int count = t.playedOnly ? numPlayed : numRamped;
-        const int designed = t.playedOnly ? numPlayed : numDesigned;
-        currentQuantities (k, t.start, count);
-        if (spline.settled)
-            for (int q = 0; q < designed; ++q)
-                t.end[q] = spline.previous[q];
+        if (t.playedOnly)
+            startInterval<numPlayed> (k, x, 1.0, 1.0);
         else
-            for (int q = 0; q < designed; ++q)
-                t.end[q] = spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
-        if (! t.playedOnly)
-        {
-            t.start[rampMix] = previousMix;
-            t.end[rampMix] = mix;
-        }
-        for (int i = 0; i < count; ++i)
-            t.step[i] = (t.end[i] - t.start[i]) / (double) updateFrames;
-        t.mixNow = t.playedOnly ? 1.0 : t.start[rampMix];
-        t.moving = true;
+            startInterval<numRamped> (k, x, previousMix, mix);
     }
+}
+
+template <int count>
+void BandChain::startInterval (int band, double x, double previousMix, double mix)
+{
+    // A fixed count lets the values stay in registers: loops over a count
+    // known only at run time read back, in pairs, values just stored one by
+    // one, which the processor cannot forward from its store buffer.
+    Transition& t = transitions[band];
+    const Spline& spline = splines[band];
+    double now[numRamped];
+    currentQuantities (band, now, count);
+    if (count > rampMix)
+        now[rampMix] = previousMix;
+#pragma GCC unroll 14
+    for (int q = 0; q < count; ++q)
+    {
+        const double end = q == rampMix ? mix
+                           : spline.settled ? spline.previous[q]
+                                            : spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
+        t.start[q] = now[q];
+        t.end[q] = end;
+        t.step[q] = (end - now[q]) / (double) updateFrames;
+    }
+    t.mixNow = count > rampMix ? now[rampMix] : 1.0;
+    t.moving = true;
 }
 
 void BandChain::setRampedFrame (int band)

@@ -277,6 +277,11 @@ private:
     // The update point `framesAhead` frames after the clock's position (the
     // lanes take theirs before the clock has moved on).
     void takeUpdatePoint (int framesAhead = 0);
+    // Starts the band's next update interval: its first `count` quantities
+    // move from where they are to the curve's value at x (the crossfade
+    // weight, when counted, from previousMix to mix).
+    template <int count>
+    void startInterval (int band, double x, double previousMix, double mix);
     void startCrossfade();
     void finishCrossfade();
     void redesignMain (int band);
