@@ -1,4 +1,5 @@
 #include "dsp/BandChain.h"
+#include "dsp/CompilerChoices.h"
 #include "dsp/PortableMath.h"
 
 #include <cmath>
@@ -61,16 +62,6 @@ bool BandChain::isApplied (int band) const
  #define TRELVANE_AVX2 __attribute__ ((target ("avx2")))
 #else
  #define TRELVANE_X86_PATHS 0
-#endif
-
-// The anti-denormal offset's versions are chosen by the loader (an indirect
-// function); that choice runs before a sanitizer runtime is ready, so
-// sanitizer builds keep the baseline version there.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && ! defined(TRELVANE_NO_TARGET_CLONES) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define TRELVANE_TARGETS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#else
- #define TRELVANE_TARGETS
 #endif
 
 #include "dsp/LaneWavefront.h"
@@ -863,7 +854,7 @@ void BandChain::takeUpdatePoint (int framesAhead)
         main.b0 = t.end[rampB0], main.b1 = t.end[rampB1], main.b2 = t.end[rampB2];
         main.a1 = t.end[rampA1], main.a2 = t.end[rampA2];
         bandCos[k] = t.end[rampCos], bandSin[k] = t.end[rampSin], bandLevel[k] = t.end[rampLevel];
-        if (! t.playedOnly)
+        if (t.fading)
         {
             BandFilter& outgoing = outgoingFilters[k];
             outgoing.b0 = t.end[rampOldB0], outgoing.b1 = t.end[rampOldB1], outgoing.b2 = t.end[rampOldB2];
@@ -927,12 +918,13 @@ void BandChain::takeUpdatePoint (int framesAhead)
         if (spline.settled && ! t.fading)
             continue;
         // A band that does not crossfade moves only what it plays: its
-        // outgoing filter is not heard and its weight stays 1.
-        t.playedOnly = ! t.fading;
-        if (t.playedOnly)
-            startInterval<numPlayed> (k, x, 1.0, 1.0);
-        else
+        // outgoing filter is not heard and its weight stays 1. (Whether a
+        // band fades changes only at update points, so the interval's count
+        // follows from t.fading until the next one.)
+        if (t.fading)
             startInterval<numRamped> (k, x, previousMix, mix);
+        else
+            startInterval<numPlayed> (k, x, 1.0, 1.0);
     }
 }
 
@@ -965,7 +957,7 @@ void BandChain::startInterval (int band, double x, double previousMix, double mi
 void BandChain::setRampedFrame (int band)
 {
     Transition& t = transitions[band];
-    const int count = t.playedOnly ? numPlayed : numRamped;
+    const int count = t.fading ? numRamped : numPlayed;
     double v[numRamped];
     currentQuantities (band, v, count);
     for (int i = 0; i < count; ++i)
@@ -973,7 +965,7 @@ void BandChain::setRampedFrame (int band)
     BandFilter& main = bandFilters[band];
     main.b0 = v[rampB0], main.b1 = v[rampB1], main.b2 = v[rampB2], main.a1 = v[rampA1], main.a2 = v[rampA2];
     bandCos[band] = v[rampCos], bandSin[band] = v[rampSin], bandLevel[band] = v[rampLevel];
-    if (t.playedOnly)
+    if (! t.fading)
         return;
     BandFilter& outgoing = outgoingFilters[band];
     outgoing.b0 = v[rampOldB0], outgoing.b1 = v[rampOldB1], outgoing.b2 = v[rampOldB2];

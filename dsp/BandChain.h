@@ -207,16 +207,13 @@ private:
     // crossfades.
     enum Ramped
     {
-        rampCos, rampSin, rampLevel, rampB0, rampB1, rampB2, rampA1, rampA2,
-        rampOldB0, rampOldB1, rampOldB2, rampOldA1, rampOldA2,
+        rampCos = laneCos, rampSin = laneSin, rampLevel = laneLevel,
+        rampB0 = laneB0, rampB1 = laneB1, rampB2 = laneB2, rampA1 = laneA1, rampA2 = laneA2,
+        rampOldB0 = numLaneRamped, rampOldB1, rampOldB2, rampOldA1, rampOldA2,
         rampMix,
         numRamped
     };
     static constexpr int numPlayed = rampOldB0;
-    static_assert ((int) numPlayed == (int) numLaneRamped && (int) rampCos == (int) laneCos && (int) rampSin == (int) laneSin
-                       && (int) rampLevel == (int) laneLevel && (int) rampB0 == (int) laneB0 && (int) rampB1 == (int) laneB1
-                       && (int) rampB2 == (int) laneB2 && (int) rampA1 == (int) laneA1 && (int) rampA2 == (int) laneA2,
-                   "the played quantities come first, in the lanes' order");
 
     struct Form
     {
@@ -228,7 +225,7 @@ private:
     struct Transition
     {
         bool moving = false;         // its quantities ramp in this interval
-        bool playedOnly = true;      // only the first numPlayed do (no crossfade)
+                                     // (only the first numPlayed unless fading)
         double start[numRamped] {};  // values at the last update point
         double end[numRamped] {};    // values at the next one
         double step[numRamped] {};   // (end - start) / updateFrames

@@ -13,6 +13,7 @@
 // order.
 
 #include "dsp/BandChain.h"
+#include "dsp/CompilerChoices.h"
 #include "dsp/PolyphaseHalfBand.h"
 
 #include <cstddef>
@@ -36,13 +37,6 @@
 // ThreadSanitizer, which instrument every inlined copy (the compiler took
 // most of an hour over this file), inlining is left to the compiler: the
 // arithmetic, and so every result, is the same.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TRELVANE_SANITIZED_BUILD 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define TRELVANE_SANITIZED_BUILD 1
- #endif
-#endif
 #if defined(TRELVANE_SANITIZED_BUILD)
  #define TRELVANE_INLINE inline
  #define TRELVANE_LAMBDA_INLINE

@@ -1,4 +1,5 @@
 #include "dsp/PortableMath.h"
+#include "dsp/CompilerChoices.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,21 +27,12 @@ constexpr double ln2Lo = 1.90821492927058770002e-10;
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-// The batches are built for the widest vectors the processor has (chosen by
-// the loader, as the engine's anti-denormal offset is): every operation is
-// still one IEEE-754 operation per lane, in the same order, so each version
-// gives the same bits. Sanitizer builds, whose runtime is not ready when the
-// loader chooses, and systems without that mechanism keep the baseline.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && ! defined(TRELVANE_NO_TARGET_CLONES) \
-    && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
- #define TRELVANE_BATCH_TARGETS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-#else
- #define TRELVANE_BATCH_TARGETS
-#endif
-
 // Up to maxBatch arguments side by side: every operation below is one
 // IEEE-754 operation per lane, the same as on one double, so a batch gives
-// the bits the one-argument functions give.
+// the bits the one-argument functions give, in every vector width the batch
+// functions are built for (TRELVANE_TARGETS). The series are forced inline:
+// a batch passed by value to a function built for another width would not
+// arrive in the registers it expects.
 typedef double Batch __attribute__ ((vector_size (maxBatch * sizeof (double))));
 
 // Taylor series about 0; on |r| <= pi/4 the first term left out is below
@@ -164,7 +156,7 @@ void sinCos (double x, double& sine, double& cosine)
     placeQuarter (quarter, sinKernel (r), cosKernel (r), sine, cosine);
 }
 
-TRELVANE_BATCH_TARGETS void sinCos (const double* x, double* sine, double* cosine, int count)
+TRELVANE_TARGETS void sinCos (const double* x, double* sine, double* cosine, int count)
 {
     for (; count > maxBatch; count -= maxBatch, x += maxBatch, sine += maxBatch, cosine += maxBatch)
         sinCos (x, sine, cosine, maxBatch);
@@ -281,7 +273,7 @@ double powOfBase (double base, double logOfBase, double exponent)
     return powWithLog (base, exponent, &logOfBase);
 }
 
-TRELVANE_BATCH_TARGETS void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
+TRELVANE_TARGETS void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
 {
     for (; count > maxBatch; count -= maxBatch, exponent += maxBatch, result += maxBatch)
         powOfBase (base, logOfBase, exponent, result, maxBatch);
