@@ -549,95 +549,115 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
 
 void BandChain::prefetchDesigns (const BandParameters (&values)[numBands], unsigned bands)
 {
-    // Each quantity as designPoint works it out, its arguments gathered
-    // first, then all of one kind at once.
-    int count = 0;
-    int band[numBands];
-    double argument[numBands], first[numBands], second[numBands];
+    // Each quantity as designPoint works it out, in two passes of series run
+    // side by side: first everything the values give directly (the axes'
+    // sines and cosines, the output factors', frequencies' and gains'
+    // powers), then the sines and cosines of the designs' frequencies.
+    auto wanted = [bands] (int k) { return ((bands >> k) & 1) != 0; };
 
-    auto batchOf = [&] (auto wanted, auto argumentOf)
+    // The main filter's design each band plays (the outgoing filter's, only
+    // during a crossfade, is left to designPoint).
+    int designOf[numBands];
+    for (int k = 0; k < numBands; ++k)
     {
-        count = 0;
-        for (int k = 0; k < numBands; ++k)
-            if (((bands >> k) & 1) != 0 && wanted (k))
-                band[count] = k, argument[count++] = argumentOf (k);
+        const Transition& t = transitions[k];
+        designOf[k] = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[k];
+    }
+    auto designs = [&] (int k)
+    {
+        return wanted (k) && std::isfinite (values[k].freq) && designOf[k] >= 0 && designOf[k] < BandFilter::numDesigns;
     };
 
-    batchOf ([&] (int k) { return ! DesignCache::holds (designCaches[k].axisValid, designCaches[k].angle, values[k].angle); },
-             [&] (int k) { return BandSettings::angleRadians (values[k].angle); });
-    PortableMath::sinCos (argument, first, second, count);
-    for (int i = 0; i < count; ++i)
+    int axisCount = 0, axisBand[numBands];
+    double angle[numBands], sine[numBands], cosine[numBands];
+    for (int k = 0; k < numBands; ++k)
+        if (wanted (k) && ! DesignCache::holds (designCaches[k].axisValid, designCaches[k].angle, values[k].angle))
+            axisBand[axisCount] = k, angle[axisCount++] = BandSettings::angleRadians (values[k].angle);
+
+    enum PowerKind { levelPower, frequencyPower, gainPower };
+    constexpr int maxPowers = 3 * numBands;
+    static_assert (maxPowers <= 2 * PortableMath::maxBatch, "the powers run in one pass");
+    int powerCount = 0, powerBand[maxPowers];
+    PowerKind powerKind[maxPowers];
+    double base[maxPowers], logOfBase[maxPowers], exponent[maxPowers], power[maxPowers];
+    auto addPower = [&] (int k, PowerKind kind, double b, double logOfB, double e)
     {
-        DesignCache& cache = designCaches[band[i]];
-        cache.sine = first[i], cache.cosine = second[i];
-        cache.angle = values[band[i]].angle;
+        powerBand[powerCount] = k, powerKind[powerCount] = kind;
+        base[powerCount] = b, logOfBase[powerCount] = logOfB, exponent[powerCount++] = e;
+    };
+    for (int k = 0; k < numBands; ++k)
+    {
+        if (! wanted (k))
+            continue;
+        const DesignCache& cache = designCaches[k];
+        if (! DesignCache::holds (cache.levelValid, cache.level, values[k].level))
+            addPower (k, levelPower, 10.0, PortableMath::logOf10, BandSettings::levelExponent (values[k].level));
+        if (std::isfinite (values[k].freq) && ! DesignCache::holds (cache.frequencyValid, cache.frequencyValue, values[k].freq))
+            addPower (k, frequencyPower, 1375.0, PortableMath::logOf1375, values[k].freq);
+        // (Worked out before it is known whether the design is cached: it
+        // runs beside the others at no cost.)
+        if (designs (k) && BandFilter::usesGain (designOf[k]))
+            addPower (k, gainPower, 10.0, PortableMath::logOf10,
+                      BandFilter::amplitudeExponent (BandSettings::designGainDb (values[k].gain)));
+    }
+
+    PortableMath::sinCosAndPowers (angle, sine, cosine, axisCount, base, logOfBase, exponent, power, powerCount);
+
+    for (int i = 0; i < axisCount; ++i)
+    {
+        DesignCache& cache = designCaches[axisBand[i]];
+        cache.sine = sine[i], cache.cosine = cosine[i];
+        cache.angle = values[axisBand[i]].angle;
         cache.axisValid = true;
     }
-
-    batchOf ([&] (int k) { return ! DesignCache::holds (designCaches[k].levelValid, designCaches[k].level, values[k].level); },
-             [&] (int k) { return BandSettings::levelExponent (values[k].level); });
-    PortableMath::powOfBase (10.0, PortableMath::logOf10, argument, first, count);
-    for (int i = 0; i < count; ++i)
+    double amplitude[numBands] = { 1.0, 1.0, 1.0, 1.0, 1.0 };
+    for (int i = 0; i < powerCount; ++i)
     {
-        DesignCache& cache = designCaches[band[i]];
-        cache.factor = BandSettings::levelFactorFromPower (first[i]);
-        cache.level = values[band[i]].level;
-        cache.levelValid = true;
+        const int k = powerBand[i];
+        DesignCache& cache = designCaches[k];
+        switch (powerKind[i])
+        {
+            case levelPower:
+                cache.factor = BandSettings::levelFactorFromPower (power[i]);
+                cache.level = values[k].level;
+                cache.levelValid = true;
+                break;
+            case frequencyPower:
+                cache.frequency = BandSettings::designFrequencyFromPower (power[i]);
+                cache.frequencyValue = values[k].freq;
+                cache.frequencyValid = true;
+                break;
+            case gainPower:
+                amplitude[k] = power[i];
+                break;
+        }
     }
 
-    batchOf ([&] (int k) { return std::isfinite (values[k].freq) && ! DesignCache::holds (designCaches[k].frequencyValid, designCaches[k].frequencyValue, values[k].freq); },
-             [&] (int k) { return values[k].freq; });
-    PortableMath::powOfBase (1375.0, PortableMath::logOf1375, argument, first, count);
-    for (int i = 0; i < count; ++i)
-    {
-        DesignCache& cache = designCaches[band[i]];
-        cache.frequency = BandSettings::designFrequencyFromPower (first[i]);
-        cache.frequencyValue = values[band[i]].freq;
-        cache.frequencyValid = true;
-    }
-
-    // The main filter's designs the cache lacks (the outgoing filter's, only
-    // during a crossfade, are left to designPoint).
+    // The main filter's designs the cache lacks.
     DesignCache::Filter::Key keys[numBands];
-    int designOf[numBands];
-    batchOf ([&] (int k)
-             {
-                 if (! std::isfinite (values[k].freq))
-                     return false;
-                 const Transition& t = transitions[k];
-                 designOf[k] = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[k];
-                 DesignCache::Filter::Key& key = keys[k];
-                 key = {};
-                 key.design = designOf[k];
-                 key.frequency = BandSettings::limitFrequency (designCaches[k].frequency, designRate);
-                 key.rate = designRate;
-                 key.q = BandSettings::designQ (values[k].width);
-                 key.gainDb = BandSettings::designGainDb (values[k].gain);
-                 return designOf[k] >= 0 && designOf[k] < BandFilter::numDesigns
-                        && ! DesignCache::holds (designCaches[k].filters[0].valid, designCaches[k].filters[0].key, key);
-             },
-             [&] (int k) { return BandFilter::angularFrequency (keys[k].frequency, designRate); });
-    const int designs = count;
-    int designBand[numBands];
-    double sine[numBands], cosine[numBands];
-    PortableMath::sinCos (argument, sine, cosine, count);
-    for (int i = 0; i < designs; ++i)
-        designBand[i] = band[i];
+    int designCount = 0, designBand[numBands];
+    double angularFrequency[numBands];
+    for (int k = 0; k < numBands; ++k)
+    {
+        if (! designs (k))
+            continue;
+        DesignCache::Filter::Key& key = keys[k];
+        key = {};
+        key.design = designOf[k];
+        key.frequency = BandSettings::limitFrequency (designCaches[k].frequency, designRate);
+        key.rate = designRate;
+        key.q = BandSettings::designQ (values[k].width);
+        key.gainDb = BandSettings::designGainDb (values[k].gain);
+        if (! DesignCache::holds (designCaches[k].filters[0].valid, designCaches[k].filters[0].key, key))
+            designBand[designCount] = k, angularFrequency[designCount++] = BandFilter::angularFrequency (key.frequency, designRate);
+    }
+    PortableMath::sinCos (angularFrequency, sine, cosine, designCount);
 
-    double amplitude[numBands];
-    int gainBatch = 0;
-    for (int i = 0; i < designs; ++i)
-        if (BandFilter::usesGain (designOf[designBand[i]]))
-            argument[gainBatch++] = BandFilter::amplitudeExponent (keys[designBand[i]].gainDb);
-    PortableMath::powOfBase (10.0, PortableMath::logOf10, argument, first, gainBatch);
-    for (int i = 0, g = 0; i < designs; ++i)
-        amplitude[i] = BandFilter::usesGain (designOf[designBand[i]]) ? first[g++] : 1.0;
-
-    for (int i = 0; i < designs; ++i)
+    for (int i = 0; i < designCount; ++i)
     {
         const int k = designBand[i];
         DesignCache::Filter& cache = designCaches[k].filters[0];
-        cache.designed = cache.result.designFrom (designOf[k], sine[i], cosine[i], keys[k].q, amplitude[i]);
+        cache.designed = cache.result.designFrom (designOf[k], sine[i], cosine[i], keys[k].q, amplitude[k]);
         cache.key = keys[k];
         cache.valid = true;
     }

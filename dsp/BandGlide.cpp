@@ -24,26 +24,3 @@ void BandGlide::retarget (const BandParameters& target, int steps)
     stepsTaken = 0;
     stepsTotal = steps < 1 ? 1 : steps;
 }
-
-const BandParameters& BandGlide::advance (const double* shapes, int shapeSteps)
-{
-    if (! isGliding())
-        return now;
-
-    ++stepsTaken;
-    if (stepsTaken == stepsTotal)
-    {
-        now = to;
-        return now;
-    }
-
-    const double x = shapes != nullptr && shapeSteps == stepsTotal ? shapes[stepsTaken] : shape (stepsTaken, stepsTotal);
-    auto between = [x] (double a, double b) { return a + (b - a) * x; };
-    now.gain = between (from.gain, to.gain);
-    now.freq = between (from.freq, to.freq);
-    now.width = between (from.width, to.width);
-    now.angle = between (from.angle, to.angle);
-    now.level = between (from.level, to.level);
-    now.type = to.type;
-    return now;
-}

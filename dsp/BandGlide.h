@@ -29,7 +29,30 @@ public:
     // reaches the target's values exactly. `shapes`, when given, holds
     // shape (step, shapeSteps) for every step: the same values, worked out
     // once for every band (used when shapeSteps is this glide's steps).
-    const BandParameters& advance (const double* shapes = nullptr, int shapeSteps = 0);
+    // (Inline: its caller copies the values at once, which the processor can
+    // take from the stores only when it sees them made one by one.)
+    const BandParameters& advance (const double* shapes = nullptr, int shapeSteps = 0)
+    {
+        if (! isGliding())
+            return now;
+
+        ++stepsTaken;
+        if (stepsTaken == stepsTotal)
+        {
+            now = to;
+            return now;
+        }
+
+        const double x = shapes != nullptr && shapeSteps == stepsTotal ? shapes[stepsTaken] : shape (stepsTaken, stepsTotal);
+        auto between = [x] (double a, double b) { return a + (b - a) * x; };
+        now.gain = between (from.gain, to.gain);
+        now.freq = between (from.freq, to.freq);
+        now.width = between (from.width, to.width);
+        now.angle = between (from.angle, to.angle);
+        now.level = between (from.level, to.level);
+        now.type = to.type;
+        return now;
+    }
 
     const BandParameters& current() const { return now; }
     const BandParameters& target() const { return to; }

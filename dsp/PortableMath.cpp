@@ -98,7 +98,7 @@ __attribute__ ((always_inline)) inline T expSeries (T r)
 }
 
 // 2^k from its bits (k within the normal exponents), exactly ldexp's result.
-double twoToThe (double k)
+__attribute__ ((always_inline)) inline double twoToThe (double k)
 {
     const std::uint64_t bits = (std::uint64_t) ((std::int64_t) k + 1023) << 52;
     double result;
@@ -107,7 +107,7 @@ double twoToThe (double k)
 }
 
 // x = k pi/2 + r with |r| <= about pi/4; returns k mod 4.
-int reduce (double x, double& r)
+__attribute__ ((always_inline)) inline int reduce (double x, double& r)
 {
     const double k = std::floor (x * twoOverPi + 0.5);
     r = ((x - k * halfPi1) - k * halfPi2) - k * halfPi3;
@@ -115,7 +115,7 @@ int reduce (double x, double& r)
     return (int) quarter;
 }
 
-void placeQuarter (int quarter, double s, double c, double& sine, double& cosine)
+__attribute__ ((always_inline)) inline void placeQuarter (int quarter, double s, double c, double& sine, double& cosine)
 {
     switch (quarter)
     {
@@ -273,30 +273,84 @@ double powOfBase (double base, double logOfBase, double exponent)
     return powWithLog (base, exponent, &logOfBase);
 }
 
+namespace
+{
+// Whether base^exponent goes through the exponential series (not 0, not
+// whole, finite, within its range); if so, its k and r for expSeries.
+__attribute__ ((always_inline)) inline bool reduceForExp (double base, double logOfBase, double exponent, double& k, double& r)
+{
+    if (! (base > 0.0 && std::isfinite (base)) || exponent == 0.0 || ! std::isfinite (exponent)
+        || (exponent == std::floor (exponent) && std::fabs (exponent) <= 64.0))
+        return false;
+    const double x = exponent * logOfBase;
+    if (! (std::fabs (x) < 700.0))
+        return false;
+    k = std::floor (x / 0.69314718055994530942 + 0.5);
+    r = (x - k * ln2Hi) - k * ln2Lo;
+    return true;
+}
+} // namespace
+
 TRELVANE_TARGETS void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
 {
     for (; count > maxBatch; count -= maxBatch, exponent += maxBatch, result += maxBatch)
         powOfBase (base, logOfBase, exponent, result, maxBatch);
-    // The exponents that go through exp (not 0, not whole, finite), side by
-    // side; the others one at a time.
-    const bool regularBase = base > 0.0 && std::isfinite (base);
+    // The exponents that go through exp, side by side; the others one at a
+    // time.
     bool batched[maxBatch] = {};
-    Batch k {}, r {};
+    double k[maxBatch] = {}, reduced[maxBatch] = {};
     for (int i = 0; i < count; ++i)
-    {
-        const double e = exponent[i];
-        if (! regularBase || e == 0.0 || ! std::isfinite (e) || (e == std::floor (e) && std::fabs (e) <= 64.0))
-            continue;
-        const double x = e * logOfBase;
-        if (! (std::fabs (x) < 700.0))
-            continue;
-        batched[i] = true;
-        k[i] = std::floor (x / 0.69314718055994530942 + 0.5);
-        r[i] = (x - k[i] * ln2Hi) - k[i] * ln2Lo;
-    }
+        batched[i] = reduceForExp (base, logOfBase, exponent[i], k[i], reduced[i]);
+    Batch r;
+    std::memcpy (&r, reduced, sizeof r);
     const Batch series = expSeries (r);
     for (int i = 0; i < count; ++i)
         result[i] = batched[i] ? series[i] * twoToThe (k[i]) : powOfBase (base, logOfBase, exponent[i]);
+}
+
+TRELVANE_TARGETS void sinCosAndPowers (const double* angle, double* sine, double* cosine, int angles,
+                                       const double* base, const double* logOfBase, const double* exponent, double* power, int powers)
+{
+    if (angles > maxBatch || powers > 2 * maxBatch)
+    {
+        sinCos (angle, sine, cosine, angles);
+        for (int i = 0; i < powers; ++i)
+            power[i] = powOfBase (base[i], logOfBase[i], exponent[i]);
+        return;
+    }
+
+    // Every argument reduced first, then the three series side by side:
+    // each is a chain of dependent steps, which the processor overlaps only
+    // when they are independent and close together.
+    double reducedAngle[maxBatch] = {};
+    int quarter[maxBatch] = {};
+    for (int i = 0; i < angles; ++i)
+        if (std::fabs (angle[i]) <= largestReduced)
+            quarter[i] = reduce (angle[i], reducedAngle[i]);
+    bool batched[2 * maxBatch] = {};
+    double k[2 * maxBatch] = {}, reduced[2 * maxBatch] = {};
+    for (int i = 0; i < powers; ++i)
+        batched[i] = reduceForExp (base[i], logOfBase[i], exponent[i], k[i], reduced[i]);
+
+    Batch a, r0, r1;
+    std::memcpy (&a, reducedAngle, sizeof a);
+    std::memcpy (&r0, reduced, sizeof r0);
+    std::memcpy (&r1, reduced + maxBatch, sizeof r1);
+    const Batch s = sinKernel (a), c = cosKernel (a);
+    const Batch e0 = expSeries (r0), e1 = expSeries (r1);
+
+    for (int i = 0; i < angles; ++i)
+    {
+        if (std::fabs (angle[i]) <= largestReduced)
+            placeQuarter (quarter[i], s[i], c[i], sine[i], cosine[i]);
+        else
+            sinCos (angle[i], sine[i], cosine[i]);
+    }
+    for (int i = 0; i < powers; ++i)
+    {
+        const double series = i < maxBatch ? e0[i] : e1[i - maxBatch];
+        power[i] = batched[i] ? series * twoToThe (k[i]) : powOfBase (base[i], logOfBase[i], exponent[i]);
+    }
 }
 
 float pow (float base, float exponent)

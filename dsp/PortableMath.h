@@ -35,6 +35,13 @@ double powOfBase (double base, double logOfBase, double exponent);
 constexpr int maxBatch = 8;
 void sinCos (const double* x, double* sine, double* cosine, int count);
 void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count);
+// Both kinds in one pass: the sines and cosines of `angles` arguments and
+// base[i] ^ exponent[i] (logOfBase[i] its logarithm) for `powers` of them,
+// each the bits of the one-argument forms. Up to maxBatch angles and twice
+// as many powers run side by side, which takes about the time of the
+// slowest of them alone.
+void sinCosAndPowers (const double* angle, double* sine, double* cosine, int angles,
+                      const double* base, const double* logOfBase, const double* exponent, double* power, int powers);
 
 // log (10) and log (1375), exactly as log gives them.
 constexpr double logOf10 = 0x1.26bb1bbb55516p+1;

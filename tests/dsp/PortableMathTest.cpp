@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -196,14 +197,25 @@ TEST (PortableMath, BatchesGiveTheBitsOfOneAtATime)
             const double bases[4][2] = { { 10.0, PortableMath::logOf10 }, { 1375.0, PortableMath::logOf1375 }, { -2.0, 0.5 }, { inf, inf } };
             for (int b = 0; b < 4; ++b)
                 PortableMath::powOfBase (bases[b][0], bases[b][1], x, power[b], count);
+            // Both kinds in one pass, the bases taken in turn; more than
+            // one pass holds goes the long way round, with the same bits.
+            double base[32], logOfBase[32], mixedPower[32], mixedSine[32], mixedCosine[32];
+            for (int i = 0; i < count; ++i)
+                base[i] = bases[i % 4][0], logOfBase[i] = bases[i % 4][1];
+            const int angles = std::min (count, PortableMath::maxBatch + (count % 2)); // beyond one batch only at times
+            PortableMath::sinCosAndPowers (x, mixedSine, mixedCosine, angles, base, logOfBase, x, mixedPower, count);
             for (int i = 0; i < count; ++i)
             {
                 double s, c;
                 PortableMath::sinCos (x[i], s, c);
                 ASSERT_TRUE (same (sine[i], s) && same (cosine[i], c)) << x[i] << ", count " << count;
+                if (i < angles)
+                    ASSERT_TRUE (same (mixedSine[i], s) && same (mixedCosine[i], c)) << x[i] << ", count " << count << " in one pass";
                 for (int b = 0; b < 4; ++b)
                     ASSERT_TRUE (same (power[b][i], PortableMath::powOfBase (bases[b][0], bases[b][1], x[i])))
                         << bases[b][0] << "^" << x[i] << ", count " << count;
+                ASSERT_TRUE (same (mixedPower[i], PortableMath::powOfBase (base[i], logOfBase[i], x[i])))
+                    << base[i] << "^" << x[i] << ", count " << count << " in one pass";
             }
             if (count == 0)
                 break;
