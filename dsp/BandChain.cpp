@@ -966,7 +966,6 @@ void BandChain::startInterval (int band, double x, double previousMix, double mi
         const double end = q == rampMix ? mix
                            : spline.settled ? spline.previous[q]
                                             : spline.base[q] + x * (spline.slope[q] + x * spline.bend[q]);
-        t.start[q] = now[q];
         t.end[q] = end;
         t.step[q] = (end - now[q]) / (double) updateFrames;
     }
@@ -1125,28 +1124,19 @@ bool BandChain::glidesInLanes() const
 
 void BandChain::prepareLaneRamps (LaneInterval& interval) const
 {
-    auto& laneRampStart = interval.start;
-    auto& laneRampStep = interval.step;
     for (int k = 0; k < numBands; ++k)
     {
         const Transition& t = transitions[k];
         const BandFilter& f = bandFilters[k];
-        if (t.moving)
+        // At an update point every quantity stands exactly at the point's
+        // value. (Entry 0, for the interval in flight when the lanes start,
+        // gives only its steps: no lane takes its values.)
+        const double now[numLaneRamped] = { bandCos[k], bandSin[k], bandLevel[k], f.b0, f.b1, f.b2, f.a1, f.a2 };
+        for (int q = 0; q < numLaneRamped; ++q)
         {
-            for (int q = 0; q < numLaneRamped; ++q)
-            {
-                laneRampStart[q][k] = t.start[q];
-                laneRampStep[q][k] = t.step[q];
-            }
-        }
-        else
-        {
-            const double held[numLaneRamped] = { bandCos[k], bandSin[k], bandLevel[k], f.b0, f.b1, f.b2, f.a1, f.a2 };
-            for (int q = 0; q < numLaneRamped; ++q)
-            {
-                laneRampStart[q][k] = held[q];
-                laneRampStep[q][k] = std::copysign (0.0, held[q]); // held + step * n is held itself
-            }
+            interval.start[q][k] = now[q];
+            // A band at rest: now + step * n is now itself.
+            interval.step[q][k] = t.moving ? t.step[q] : std::copysign (0.0, now[q]);
         }
     }
 }

@@ -173,14 +173,16 @@ public:
     bool glidesInLanes() const;
     // Frames since the last update point (0 .. updateFrames - 1).
     int framesIntoInterval() const { return framesSinceDesignPoint % updateFrames; }
-    // The lanes run at most laneChunkFrames frames at a time. Before they
-    // run, the chain takes every update point those frames meet (an update
-    // point depends on the values in flight, never on the audio), as the
-    // per-frame path takes them, and keeps each interval's values: entry 0
-    // the interval in flight, entry i the one the i-th update point starts.
-    // The lanes' loop thus makes no call, which lets the compiler keep the
+    // The lanes run at most laneChunkFrames frames at a time (a host block
+    // of up to 512 samples in one piece: every piece costs the wavefront's
+    // fill and drain and the loading of its lanes). Before they run, the
+    // chain takes every update point those frames meet (an update point
+    // depends on the values in flight, never on the audio), as the per-frame
+    // path takes them, and keeps each interval's values: entry 0 the
+    // interval in flight, entry i the one the i-th update point starts. The
+    // lanes' loop thus makes no call, which lets the compiler keep the
     // wavefront in registers.
-    static constexpr int laneChunkFrames = 256;
+    static constexpr int laneChunkFrames = 1024;
     static constexpr int maxLaneIntervals = laneChunkFrames / updateFrames + 2;
     struct LaneInterval
     {
@@ -226,9 +228,8 @@ private:
     {
         bool moving = false;         // its quantities ramp in this interval
                                      // (only the first numPlayed unless fading)
-        double start[numRamped] {};  // values at the last update point
-        double end[numRamped] {};    // values at the next one
-        double step[numRamped] {};   // (end - start) / updateFrames
+        double end[numRamped] {};    // values at the next update point
+        double step[numRamped] {};   // (end - values at the last one) / updateFrames
         bool fading = false;
         double mixNow = 1.0;         // weight of the new output this frame
         bool twoFilters = false;     // the old output comes from outgoingFilters

@@ -142,7 +142,7 @@ TEST (Transitions, SameOutputForAnyBlockSizeAndVectorPath)
     {
         if (! BandChain::supports (path))
             continue;
-        for (int blockSize : { 1, 7, 64, 512, 0 })
+        for (int blockSize : { 1, 7, 64, 512, 1500, 0 })
         {
             const auto out = render (path, blockSize);
             EXPECT_TRUE (sameBits (out.left, reference.left) && sameBits (out.right, reference.right))
@@ -191,7 +191,7 @@ TEST (Transitions, FramesMatchThePerFrameCodeOnEveryPath)
     {
         if (! BandChain::supports (path))
             continue;
-        for (int blockSize : { 1, 7, 64, 512, 0 })
+        for (int blockSize : { 1, 7, 64, 512, 1500, 0 })
         {
             const auto out = renderFrames (path, blockSize, false);
             EXPECT_TRUE (sameBits (out.first, reference.first) && sameBits (out.second, reference.second))
