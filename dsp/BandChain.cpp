@@ -428,10 +428,17 @@ void BandChain::setTargets (const Targets& newTargets, double oversampledRate)
         if (__builtin_memcmp (&a.parameters, &b.parameters, sizeof (BandParameters)) != 0
             || a.bypass != b.bypass || a.solo != b.solo)
             targetsWaiting = true;
+        // A new frequency matters to the switches only for a band whose
+        // target design is not the one in effect: whether the band takes it
+        // depends on whether the frequency gives a design. (Glides and
+        // automation send new frequencies all the time; the switches are
+        // worked out again only when they can change.)
+        const bool sameType = __builtin_memcmp (&a.parameters.type, &b.parameters.type, sizeof (double)) == 0;
+        const int newDesign = BandSettings::designIndex (b.parameters.type);
         if (a.bypass != b.bypass || a.solo != b.solo
-            || BandSettings::designIndex (a.parameters.type) != BandSettings::designIndex (b.parameters.type)
-            || __builtin_memcmp (&a.parameters.freq, &b.parameters.freq, sizeof (double)) != 0)
-            switchesWaiting = true; // (a frequency without a design leaves the design as it is)
+            || (! sameType && BandSettings::designIndex (a.parameters.type) != newDesign)
+            || (__builtin_memcmp (&a.parameters.freq, &b.parameters.freq, sizeof (double)) != 0 && newDesign != designInEffect[k]))
+            switchesWaiting = true;
         targets[(size_t) k] = b;
     }
 }

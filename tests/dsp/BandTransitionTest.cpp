@@ -239,6 +239,50 @@ TEST (Transitions, EndExactlyWhereAJumpGoes)
     EXPECT_TRUE (sameBits (a, b) && sameBits (c, d));
 }
 
+// A new type whose design the band's frequency does not give (not a number
+// here) leaves the band as it is; a frequency that gives it arrives later,
+// during another band's glide and while the waiting band's own values glide,
+// and the band then takes the new design, ending where a jump goes.
+TEST (Transitions, TypeWaitingForAFrequencyTakesItWhenItArrives)
+{
+    Engine engine;
+    engine.chain.jumpToTargets (baseTargets(), rate);
+    const BandFilter before = engine.chain.bandFilters[1];
+
+    auto waiting = baseTargets();
+    waiting[1].parameters.type = 1.0 / 3;
+    waiting[1].parameters.freq = std::numeric_limits<double>::quiet_NaN();
+    engine.chain.setTargets (waiting, rate);
+    std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
+    auto playOut = [&]
+    {
+        for (int played = 0; played < 4 * BandChain::transitionSeconds * hostRate && engine.chain.isInTransition(); played += 64)
+            engine.run (left.data(), right.data(), 64);
+        ASSERT_FALSE (engine.chain.isInTransition());
+    };
+    playOut();
+    const BandFilter& held = engine.chain.bandFilters[1];
+    EXPECT_TRUE (held.b0 == before.b0 && held.b1 == before.b1 && held.b2 == before.b2 && held.a1 == before.a1 && held.a2 == before.a2);
+
+    // Other values of the band and another band's frequency move first, so
+    // that glides are in flight when the frequency comes.
+    auto arriving = waiting;
+    arriving[1].parameters.gain = 0.8;
+    arriving[3].parameters.freq = 0.2;
+    engine.chain.setTargets (arriving, rate);
+    engine.run (left.data(), right.data(), 64);
+    arriving[1].parameters.freq = 0.6;
+    engine.chain.setTargets (arriving, rate);
+    playOut();
+
+    Engine jumped;
+    jumped.chain.jumpToTargets (arriving, rate);
+    const auto& a = engine.chain.bandFilters[1];
+    const auto& b = jumped.chain.bandFilters[1];
+    const double got[] = { a.b0, a.b1, a.b2, a.a1, a.a2 }, want[] = { b.b0, b.b1, b.b2, b.a1, b.a2 };
+    EXPECT_EQ (std::memcmp (got, want, sizeof (got)), 0);
+}
+
 // The worst case: a band jumping between 20 Hz at its narrowest (Q 6.5) and
 // 20 kHz, back and forth, gain at +20 dB, with every design, at host rates
 // from 44.1 to 192 kHz. The output stays finite and bounded.
