@@ -401,6 +401,55 @@ bool BandChain::givesDesign (const BandParameters& p, double oversampledRate)
                            BandSettings::designQ (p.width), BandSettings::designGainDb (p.gain));
 }
 
+void BandChain::givesDesigns (const BandParameters* values, int count, double oversampledRate, bool* gives)
+{
+    if (count > numBands)
+    {
+        givesDesigns (values + numBands, count - numBands, oversampledRate, gives + numBands);
+        count = numBands;
+    }
+    // As givesDesign, band by band: the frequency's and the gain's powers in
+    // one pass, then the sines and cosines of the frequencies.
+    int design[numBands], powerOf[numBands][2];
+    double base[2 * numBands] {}, logOfBase[2 * numBands] {}, exponent[2 * numBands] {}, power[2 * numBands] {};
+    int powers = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        gives[i] = false;
+        design[i] = BandSettings::designIndex (values[i].type);
+        powerOf[i][0] = powerOf[i][1] = -1;
+        if (! std::isfinite (values[i].freq) || design[i] < 0 || design[i] >= BandFilter::numDesigns)
+            continue;
+        powerOf[i][0] = powers;
+        base[powers] = 1375.0, logOfBase[powers] = PortableMath::logOf1375, exponent[powers++] = values[i].freq;
+        if (! BandFilter::usesGain (design[i]))
+            continue;
+        powerOf[i][1] = powers;
+        base[powers] = 10.0, logOfBase[powers] = PortableMath::logOf10;
+        exponent[powers++] = BandFilter::amplitudeExponent (BandSettings::designGainDb (values[i].gain));
+    }
+    PortableMath::sinCosAndPowers (nullptr, nullptr, nullptr, 0, base, logOfBase, exponent, power, powers);
+
+    int designs = 0, designed[numBands];
+    double angularFrequency[numBands], sine[numBands], cosine[numBands];
+    for (int i = 0; i < count; ++i)
+    {
+        if (powerOf[i][0] < 0)
+            continue;
+        const double frequency = BandSettings::limitFrequency (BandSettings::designFrequencyFromPower (power[powerOf[i][0]]), oversampledRate);
+        designed[designs] = i;
+        angularFrequency[designs++] = BandFilter::angularFrequency (frequency, oversampledRate);
+    }
+    PortableMath::sinCos (angularFrequency, sine, cosine, designs);
+    for (int d = 0; d < designs; ++d)
+    {
+        const int i = designed[d];
+        const double amplitude = powerOf[i][1] >= 0 ? power[powerOf[i][1]] : 1.0;
+        BandFilter scratch;
+        gives[i] = scratch.designFrom (design[i], sine[d], cosine[d], BandSettings::designQ (values[i].width), amplitude);
+    }
+}
+
 bool BandChain::isInTransition() const
 {
     return targetsWaiting || crossfading || anyMoving();

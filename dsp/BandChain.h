@@ -73,6 +73,9 @@ public:
     // Whether these values give band a filter design at the given rate (as
     // updateBand would take it).
     static bool givesDesign (const BandParameters& parameters, double oversampledRate);
+    // givesDesign for `count` sets of values (at most numBands) into gives,
+    // their sines, cosines and powers worked out side by side.
+    static void givesDesigns (const BandParameters* values, int count, double oversampledRate, bool* gives);
 
     // The vector width the wavefront runs with: 64-bit lanes in 512-bit
     // (eight lanes), 256-bit (four) or 128-bit registers (two). Each gives

@@ -303,19 +303,24 @@ void TrelvaneAudioProcessor::recordPendingDesigns (int numSamples) noexcept
     samplesSinceDesignCheck = std::min (samplesSinceDesignCheck + numSamples, designCheckInterval);
     if (samplesSinceDesignCheck < designCheckInterval)
         return;
-    bool tried = false;
+    int tried = 0, bandOf[BandChain::numBands];
+    BandParameters values[BandChain::numBands];
     for (int band = 0; band < BandChain::numBands; ++band)
     {
         if (! designCheckPending[(size_t) band])
             continue;
         designCheckPending[(size_t) band] = false;
-        tried = true;
-        const auto& parameters = appliedBandParameters[(size_t) band];
-        if (BandChain::givesDesign (parameters, appliedRate))
-            recordDesign (band, parameters);
+        bandOf[tried] = band;
+        values[tried++] = appliedBandParameters[(size_t) band];
     }
-    if (tried)
-        samplesSinceDesignCheck = 0;
+    if (tried == 0)
+        return;
+    bool gives[BandChain::numBands];
+    BandChain::givesDesigns (values, tried, appliedRate, gives);
+    for (int i = 0; i < tried; ++i)
+        if (gives[i])
+            recordDesign (bandOf[i], values[i]);
+    samplesSinceDesignCheck = 0;
 }
 
 void TrelvaneAudioProcessor::recordDesign (int band, const BandParameters& p) noexcept

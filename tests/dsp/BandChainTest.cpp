@@ -179,6 +179,47 @@ TEST (BandChain, NonFiniteFrequencyKeepsTheDesign)
     }
 }
 
+// The trial designs worked out side by side say, set by set, what the trial
+// one at a time says: over types with and without a design, frequencies and
+// widths and gains that are not numbers or give no stable filter, several
+// rates, and counts beyond one batch.
+TEST (BandChain, TrialDesignsSideBySideAgreeWithOneAtATime)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double types[] = { 0.001, 0.05, 0.1, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3, 1.0, nan };
+    const double freqs[] = { nan, inf, -inf, -0.5, 0.0, 0.37, 1.0, 3.0 };
+    const double widths[] = { nan, -1.0, -0.125, 0.0, 0.5, 1.0 };
+    const double gains[] = { nan, 0.0, 0.5, 1.0, 1e6 };
+    std::mt19937 random (3);
+    auto pick = [&random] (const auto& table) { return table[random() % (sizeof (table) / sizeof (table[0]))]; };
+
+    int given = 0, refused = 0;
+    for (double oversampledRate : { 44100.0, 96000.0, 384000.0 })
+    {
+        for (int round = 0; round < 400; ++round)
+        {
+            const int count = 1 + round % (BandChain::numBands + 3);
+            BandParameters values[BandChain::numBands + 3];
+            for (int i = 0; i < count; ++i)
+            {
+                values[i].type = pick (types), values[i].freq = pick (freqs);
+                values[i].width = pick (widths), values[i].gain = pick (gains);
+            }
+            bool gives[BandChain::numBands + 3];
+            BandChain::givesDesigns (values, count, oversampledRate, gives);
+            for (int i = 0; i < count; ++i)
+            {
+                const bool alone = BandChain::givesDesign (values[i], oversampledRate);
+                ASSERT_EQ (gives[i], alone) << "type " << values[i].type << ", freq " << values[i].freq << ", width "
+                                            << values[i].width << ", gain " << values[i].gain << " at " << oversampledRate;
+                (alone ? given : refused) += 1;
+            }
+        }
+    }
+    EXPECT_GT (given, 100);
+    EXPECT_GT (refused, 100);
+}
+
 TEST (BandChain, LowHostRateGivesStableFilters)
 {
     BandChain chain;
