@@ -470,26 +470,37 @@ void BandChain::setTargets (const Targets& newTargets, double oversampledRate)
         jumpToTargets (newTargets, oversampledRate);
         return;
     }
+    bool valuesMoved = false;
     for (int k = 0; k < numBands; ++k)
     {
         const auto& a = targets[(size_t) k];
         const auto& b = newTargets[(size_t) k];
-        if (__builtin_memcmp (&a.parameters, &b.parameters, sizeof (BandParameters)) != 0
-            || a.bypass != b.bypass || a.solo != b.solo)
+        const bool moved = __builtin_memcmp (&a.parameters, &b.parameters, sizeof (BandParameters)) != 0;
+        if (moved || a.bypass != b.bypass || a.solo != b.solo)
             targetsWaiting = true;
-        // A new frequency matters to the switches only for a band whose
-        // target design is not the one in effect: whether the band takes it
-        // depends on whether the frequency gives a design. (Glides and
-        // automation send new frequencies all the time; the switches are
-        // worked out again only when they can change.)
         const bool sameType = __builtin_memcmp (&a.parameters.type, &b.parameters.type, sizeof (double)) == 0;
-        const int newDesign = BandSettings::designIndex (b.parameters.type);
         if (a.bypass != b.bypass || a.solo != b.solo
-            || (! sameType && BandSettings::designIndex (a.parameters.type) != newDesign)
-            || (__builtin_memcmp (&a.parameters.freq, &b.parameters.freq, sizeof (double)) != 0 && newDesign != designInEffect[k]))
+            || (! sameType && BandSettings::designIndex (a.parameters.type) != BandSettings::designIndex (b.parameters.type)))
             switchesWaiting = true;
+        valuesMoved = valuesMoved || moved;
         targets[(size_t) k] = b;
     }
+    // A band whose target design is not the one in effect (its values gave
+    // none when it was last tried) takes it as soon as its values give one,
+    // and its frequency, gain or width can make them: new values let the
+    // switches be worked out again. Only then: glides and automation send
+    // new values all the time, and working out every band's switches costs
+    // about a tenth of a short gliding block.
+    if (valuesMoved && ! switchesWaiting)
+        for (int k = 0; k < numBands; ++k)
+            if (isWaitingForDesign (k))
+                switchesWaiting = true;
+}
+
+bool BandChain::isWaitingForDesign (int band) const
+{
+    const int targetDesign = BandSettings::designIndex (targets[(size_t) band].parameters.type);
+    return targetDesign >= 0 && targetDesign != designInEffect[band];
 }
 
 void BandChain::jumpToTargets (const Targets& newTargets, double oversampledRate)

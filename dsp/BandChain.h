@@ -273,6 +273,9 @@ private:
         bool differs = false;
     };
     Switch switchOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands]) const;
+    // Whether the band's target type has a design other than the one in
+    // effect, which the band takes once its values give it.
+    bool isWaitingForDesign (int band) const;
     bool switchesWouldCrossfade() const;
 
     // The update point `framesAhead` frames after the clock's position (the

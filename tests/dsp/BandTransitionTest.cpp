@@ -239,48 +239,81 @@ TEST (Transitions, EndExactlyWhereAJumpGoes)
     EXPECT_TRUE (sameBits (a, b) && sameBits (c, d));
 }
 
-// A new type whose design the band's frequency does not give (not a number
-// here) leaves the band as it is; a frequency that gives it arrives later,
-// during another band's glide and while the waiting band's own values glide,
-// and the band then takes the new design, ending where a jump goes.
-TEST (Transitions, TypeWaitingForAFrequencyTakesItWhenItArrives)
+// A new type whose design the band's values do not give (a frequency, gain
+// or width that is not a usable number) leaves the band as it is; when the
+// values that give it arrive later (while glides are in flight, alone or
+// with other bands' changes), the band takes the new design, ending where a
+// jump to the same targets goes.
+struct WaitingCase
 {
-    Engine engine;
-    engine.chain.jumpToTargets (baseTargets(), rate);
-    const BandFilter before = engine.chain.bandFilters[1];
+    const char* what;
+    void (*spoil) (BandParameters&);
+    void (*mend) (BandChain::Targets&);
+    bool heldExactly; // (a width on its way below its range still redesigns the band as it was)
+};
 
-    auto waiting = baseTargets();
-    waiting[1].parameters.type = 1.0 / 3;
-    waiting[1].parameters.freq = std::numeric_limits<double>::quiet_NaN();
-    engine.chain.setTargets (waiting, rate);
-    std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
-    auto playOut = [&]
-    {
-        for (int played = 0; played < 4 * BandChain::transitionSeconds * hostRate && engine.chain.isInTransition(); played += 64)
-            engine.run (left.data(), right.data(), 64);
-        ASSERT_FALSE (engine.chain.isInTransition());
+TEST (Transitions, TypeWaitingForValuesThatGiveItTakesItWhenTheyArrive)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    static double spoiled;
+    spoiled = nan;
+    const WaitingCase cases[] = {
+        { "frequency not a number, then a frequency",
+          [] (BandParameters& p) { p.freq = spoiled; },
+          [] (BandChain::Targets& t) { t[1].parameters.freq = 0.6; }, true },
+        { "gain not a number, then a gain alone",
+          [] (BandParameters& p) { p.gain = spoiled; },
+          [] (BandChain::Targets& t) { t[1].parameters.gain = 0.7; }, true },
+        { "width below its range, then a width alone",
+          [] (BandParameters& p) { p.width = -1.0; },
+          [] (BandChain::Targets& t) { t[1].parameters.width = 0.5; }, false },
+        { "gain not a number, then a gain, then another band's frequency",
+          [] (BandParameters& p) { p.gain = spoiled; },
+          [] (BandChain::Targets& t) { t[1].parameters.gain = 0.7; t[3].parameters.freq = 0.25; }, true },
     };
-    playOut();
-    const BandFilter& held = engine.chain.bandFilters[1];
-    EXPECT_TRUE (held.b0 == before.b0 && held.b1 == before.b1 && held.b2 == before.b2 && held.a1 == before.a1 && held.a2 == before.a2);
 
-    // Other values of the band and another band's frequency move first, so
-    // that glides are in flight when the frequency comes.
-    auto arriving = waiting;
-    arriving[1].parameters.gain = 0.8;
-    arriving[3].parameters.freq = 0.2;
-    engine.chain.setTargets (arriving, rate);
-    engine.run (left.data(), right.data(), 64);
-    arriving[1].parameters.freq = 0.6;
-    engine.chain.setTargets (arriving, rate);
-    playOut();
+    for (const auto& c : cases)
+    {
+        Engine engine;
+        engine.chain.jumpToTargets (baseTargets(), rate);
+        const BandFilter before = engine.chain.bandFilters[1];
 
-    Engine jumped;
-    jumped.chain.jumpToTargets (arriving, rate);
-    const auto& a = engine.chain.bandFilters[1];
-    const auto& b = jumped.chain.bandFilters[1];
-    const double got[] = { a.b0, a.b1, a.b2, a.a1, a.a2 }, want[] = { b.b0, b.b1, b.b2, b.a1, b.a2 };
-    EXPECT_EQ (std::memcmp (got, want, sizeof (got)), 0);
+        auto waiting = baseTargets();
+        waiting[1].parameters.type = 1.0 / 8 + 0.001; // a low shelf: uses gain and width
+        c.spoil (waiting[1].parameters);
+        engine.chain.setTargets (waiting, rate);
+        std::vector<float> left (4096, 0.1f), right (4096, -0.1f);
+        auto playOut = [&]
+        {
+            for (int played = 0; played < 4 * BandChain::transitionSeconds * hostRate && engine.chain.isInTransition(); played += 64)
+                engine.run (left.data(), right.data(), 64);
+            ASSERT_FALSE (engine.chain.isInTransition()) << c.what;
+        };
+        playOut();
+        const BandFilter& held = engine.chain.bandFilters[1];
+        if (c.heldExactly)
+            EXPECT_TRUE (held.b0 == before.b0 && held.b1 == before.b1 && held.b2 == before.b2 && held.a1 == before.a1
+                         && held.a2 == before.a2) << c.what;
+
+        // Another band glides when the values come.
+        auto arriving = waiting;
+        arriving[2].parameters.level = 0.2;
+        engine.chain.setTargets (arriving, rate);
+        engine.run (left.data(), right.data(), 64);
+        c.mend (arriving);
+        engine.chain.setTargets (arriving, rate);
+        playOut();
+
+        Engine jumped;
+        jumped.chain.jumpToTargets (arriving, rate);
+        for (int k = 0; k < BandChain::numBands; ++k)
+        {
+            const auto& a = engine.chain.bandFilters[k];
+            const auto& b = jumped.chain.bandFilters[k];
+            const double got[] = { a.b0, a.b1, a.b2, a.a1, a.a2 }, want[] = { b.b0, b.b1, b.b2, b.a1, b.a2 };
+            EXPECT_EQ (std::memcmp (got, want, sizeof (got)), 0) << c.what << ": band " << k + 1;
+        }
+    }
 }
 
 // The worst case: a band jumping between 20 Hz at its narrowest (Q 6.5) and
