@@ -156,29 +156,11 @@ void sinCos (double x, double& sine, double& cosine)
     placeQuarter (quarter, sinKernel (r), cosKernel (r), sine, cosine);
 }
 
-TRELVANE_TARGETS void sinCos (const double* x, double* sine, double* cosine, int count)
+void sinCos (const double* x, double* sine, double* cosine, int count)
 {
     for (; count > maxBatch; count -= maxBatch, x += maxBatch, sine += maxBatch, cosine += maxBatch)
-        sinCos (x, sine, cosine, maxBatch);
-    Batch r {};
-    int quarter[maxBatch] = {};
-    for (int i = 0; i < count; ++i)
-    {
-        if (std::fabs (x[i]) <= largestReduced)
-        {
-            double reduced;
-            quarter[i] = reduce (x[i], reduced);
-            r[i] = reduced;
-        }
-    }
-    const Batch s = sinKernel (r), c = cosKernel (r);
-    for (int i = 0; i < count; ++i)
-    {
-        if (std::fabs (x[i]) <= largestReduced)
-            placeQuarter (quarter[i], s[i], c[i], sine[i], cosine[i]);
-        else
-            sinCos (x[i], sine[i], cosine[i]);
-    }
+        sinCosAndPowers (x, sine, cosine, maxBatch, nullptr, nullptr, nullptr, nullptr, 0);
+    sinCosAndPowers (x, sine, cosine, count, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 double cos (double x)
@@ -290,23 +272,6 @@ __attribute__ ((always_inline)) inline bool reduceForExp (double base, double lo
     return true;
 }
 } // namespace
-
-TRELVANE_TARGETS void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count)
-{
-    for (; count > maxBatch; count -= maxBatch, exponent += maxBatch, result += maxBatch)
-        powOfBase (base, logOfBase, exponent, result, maxBatch);
-    // The exponents that go through exp, side by side; the others one at a
-    // time.
-    bool batched[maxBatch] = {};
-    double k[maxBatch] = {}, reduced[maxBatch] = {};
-    for (int i = 0; i < count; ++i)
-        batched[i] = reduceForExp (base, logOfBase, exponent[i], k[i], reduced[i]);
-    Batch r;
-    std::memcpy (&r, reduced, sizeof r);
-    const Batch series = expSeries (r);
-    for (int i = 0; i < count; ++i)
-        result[i] = batched[i] ? series[i] * twoToThe (k[i]) : powOfBase (base, logOfBase, exponent[i]);
-}
 
 TRELVANE_TARGETS void sinCosAndPowers (const double* angle, double* sine, double* cosine, int angles,
                                        const double* base, const double* logOfBase, const double* exponent, double* power, int powers)

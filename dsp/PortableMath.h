@@ -29,17 +29,14 @@ float pow (float base, float exponent);
 // pow (base, exponent) when logOfBase is exactly log (base), without
 // computing that logarithm again (the designs raise two constants).
 double powOfBase (double base, double logOfBase, double exponent);
-// Many arguments at once (maxBatch at a time), each giving exactly the bits
-// of the one-argument form: their series run side by side, which takes a
-// fraction of the time of one after another.
+// Many arguments at once, each giving exactly the bits of the one-argument
+// form: their series run side by side, which takes a fraction of the time of
+// one after another. sinCosAndPowers does both kinds in one pass: the sines
+// and cosines of `angles` arguments and base[i] ^ exponent[i] (logOfBase[i]
+// its logarithm) for `powers` of them; up to maxBatch angles and twice as
+// many powers run side by side, about the time of the slowest of them alone.
 constexpr int maxBatch = 8;
 void sinCos (const double* x, double* sine, double* cosine, int count);
-void powOfBase (double base, double logOfBase, const double* exponent, double* result, int count);
-// Both kinds in one pass: the sines and cosines of `angles` arguments and
-// base[i] ^ exponent[i] (logOfBase[i] its logarithm) for `powers` of them,
-// each the bits of the one-argument forms. Up to maxBatch angles and twice
-// as many powers run side by side, which takes about the time of the
-// slowest of them alone.
 void sinCosAndPowers (const double* angle, double* sine, double* cosine, int angles,
                       const double* base, const double* logOfBase, const double* exponent, double* power, int powers);
 

@@ -196,7 +196,14 @@ TEST (PortableMath, BatchesGiveTheBitsOfOneAtATime)
             PortableMath::sinCos (x, sine, cosine, count);
             const double bases[4][2] = { { 10.0, PortableMath::logOf10 }, { 1375.0, PortableMath::logOf1375 }, { -2.0, 0.5 }, { inf, inf } };
             for (int b = 0; b < 4; ++b)
-                PortableMath::powOfBase (bases[b][0], bases[b][1], x, power[b], count);
+            {
+                // One base throughout (no angles): more than one pass holds
+                // goes the long way round, with the same bits.
+                double base[32], logOfBase[32];
+                for (int i = 0; i < count; ++i)
+                    base[i] = bases[b][0], logOfBase[i] = bases[b][1];
+                PortableMath::sinCosAndPowers (nullptr, nullptr, nullptr, 0, base, logOfBase, x, power[b], count);
+            }
             // Both kinds in one pass, the bases taken in turn; more than
             // one pass holds goes the long way round, with the same bits.
             double base[32], logOfBase[32], mixedPower[32], mixedSine[32], mixedCosine[32];
