@@ -1023,10 +1023,19 @@ void BandChain::startInterval (int band, double x, double previousMix, double mi
     // one, which the processor cannot forward from its store buffer.
     Transition& t = transitions[band];
     const Spline& spline = splines[band];
-    double now[numRamped];
-    currentQuantities (band, now, count);
-    if (count > rampMix)
-        now[rampMix] = previousMix;
+    // Read field by field rather than through currentQuantities: its array,
+    // stored one value at a time by a call, would be read back here in
+    // pairs, which the processor cannot forward from its store buffer.
+    const BandFilter& main = bandFilters[band];
+    const BandFilter& outgoing = outgoingFilters[band];
+    const double now[numRamped] = { bandCos[band], bandSin[band], bandLevel[band],
+                                    main.b0, main.b1, main.b2, main.a1, main.a2,
+                                    count > numPlayed ? outgoing.b0 : 0.0, count > numPlayed ? outgoing.b1 : 0.0,
+                                    count > numPlayed ? outgoing.b2 : 0.0, count > numPlayed ? outgoing.a1 : 0.0,
+                                    count > numPlayed ? outgoing.a2 : 0.0, previousMix };
+    static_assert (rampCos == 0 && rampSin == 1 && rampLevel == 2 && rampB0 == 3 && rampA2 == 7
+                       && rampOldB0 == 8 && rampOldA2 == 12 && rampMix == 13 && numRamped == 14,
+                   "the order of the values above");
 #pragma GCC unroll 14
     for (int q = 0; q < count; ++q)
     {

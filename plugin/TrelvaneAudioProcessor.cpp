@@ -41,16 +41,31 @@ public:
     explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify) : owner (ownerToNotify)
     {
         if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
             startTimer (intervalMs);
+        }
     }
 
     ~DeferredChangeMessages() override { stopTimer(); }
+
+    // Whether the calling thread is the message thread, without asking the
+    // framework, which takes a lock for it: parameter writes arrive on the
+    // audio thread too. The thread is known from construction (hosts create
+    // the processor there) or from the first timer callback.
+    bool onMessageThread() const noexcept
+    {
+        const auto thread = messageThread.load (std::memory_order_relaxed);
+        return thread != nullptr && thread == juce::Thread::getCurrentThreadId();
+    }
 
     void request() noexcept { pending.store (true, std::memory_order_release); }
 
 private:
     void timerCallback() override
     {
+        messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
         if (pending.exchange (false, std::memory_order_acq_rel))
             owner.sendChangeMessage();
     }
@@ -58,6 +73,7 @@ private:
     static constexpr int intervalMs = 20;
     juce::ChangeBroadcaster& owner;
     std::atomic<bool> pending { false };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 };
 
 TrelvaneAudioProcessor::TrelvaneAudioProcessor()
@@ -601,7 +617,9 @@ void TrelvaneAudioProcessor::storeParameter (int index, double value)
 
 void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (deferredChangeMessages == nullptr)
+        return; // being destroyed: nobody is left to tell
+    if (deferredChangeMessages->onMessageThread())
         sendChangeMessage();
     else
         deferredChangeMessages->request();

@@ -1,11 +1,15 @@
-// Replaces the global allocation functions for this test binary and counts
-// every allocation made on the audio thread while blocks are processed.
+// Replaces the global allocation functions and the mutex lock for this test
+// binary and counts every allocation and every lock taken on the audio thread
+// while blocks are processed (with the host's parameter writes that arrive
+// with them).
 #include "plugin/TrelvaneAudioProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -21,6 +25,22 @@ TEST (RealTime, CounterSeesAllocations)
     EXPECT_EQ (counter.count(), 1) << "the replacement is in effect";
 }
 
+TEST (RealTime, CounterSeesLocks)
+{
+    std::mutex plain;
+    juce::CriticalSection framework;
+    CountLocks counter;
+    {
+        const std::lock_guard<std::mutex> lock (plain);
+    }
+    {
+        const juce::ScopedLock lock (framework);
+    }
+    // What a write from the message thread would ask the framework.
+    (void) juce::MessageManager::existsAndIsCurrentThread();
+    EXPECT_EQ (counter.count(), 3) << "the replacement is in effect";
+}
+
 // On every vector path this processor supports.
 class RealTimePaths : public testing::TestWithParam<BandChain::VectorPath> {};
 
@@ -33,11 +53,12 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateInSteadyState)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    long allocations = -1;
+    long allocations = -1, locks = -1;
     // The audio thread is not the message thread, as in a host.
     std::thread audioThread ([&]
     {
         CountAllocations counter;
+        CountLocks lockCounter;
         for (int block = 0; block < 2000; ++block)
         {
             for (int i = 0; i < 512; ++i)
@@ -55,9 +76,11 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateInSteadyState)
             processor.processBlock (buffer, midi);
         }
         allocations = counter.count();
+        locks = lockCounter.count();
     });
     audioThread.join();
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
     EXPECT_EQ (processor.getBandChain().getVectorPath(), GetParam()) << "the path in use";
 }
 
@@ -73,10 +96,11 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateWhileChangesGlide)
     juce::AudioBuffer<float> buffer (2, 2048);
     juce::MidiBuffer midi;
 
-    long allocations = -1;
+    long allocations = -1, locks = -1;
     std::thread audioThread ([&]
     {
         CountAllocations counter;
+        CountLocks lockCounter;
         for (int block = 0; block < 1500; ++block)
         {
             const int n = block % 5 == 0 ? 2048 : 256;
@@ -98,9 +122,11 @@ TEST_P (RealTimePaths, ProcessBlockDoesNotAllocateWhileChangesGlide)
                 processor.processBlockBypassed (buffer, midi);
         }
         allocations = counter.count();
+        locks = lockCounter.count();
     });
     audioThread.join();
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
 }
 
 // Feeding the stereo analyser is a copy into a ring made beforehand: no
@@ -115,10 +141,11 @@ TEST (RealTime, FeedingTheAnalyserDoesNotAllocate)
     juce::MidiBuffer midi;
     std::vector<float> readLeft (512), readRight (512);
 
-    long allocations = -1;
+    long allocations = -1, locks = -1;
     std::thread audioThread ([&]
     {
         CountAllocations counter;
+        CountLocks lockCounter;
         for (int block = 0; block < 1000; ++block)
         {
             for (int i = 0; i < 512; ++i)
@@ -133,9 +160,11 @@ TEST (RealTime, FeedingTheAnalyserDoesNotAllocate)
                 processor.getAnalyserRing().read (readLeft.data(), readRight.data(), 512);
         }
         allocations = counter.count();
+        locks = lockCounter.count();
     });
     audioThread.join();
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
     EXPECT_GT (processor.getAnalyserRing().droppedSamples(), 0u) << "the full ring was reached";
 }
 
