@@ -560,6 +560,14 @@ void BandChain::currentQuantities (int band, double (&point)[numRamped], int cou
     point[rampMix] = transitions[band].mixNow;
 }
 
+int BandChain::mainFilterDesign (int band) const
+{
+    // During a crossfade the main filter plays the new design when the band's
+    // new output is heard, and the old one when only the old output is.
+    const Transition& t = transitions[band];
+    return t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[band];
+}
+
 void BandChain::designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const
 {
     const Transition& t = transitions[band];
@@ -596,9 +604,7 @@ void BandChain::designPoint (int band, const BandParameters& p, double (&point)[
     const double q = BandSettings::designQ (p.width);
     const double gainDb = BandSettings::designGainDb (p.gain);
 
-    // During a crossfade the main filter plays the new design when the band's
-    // new output is heard, and the old one when only the old output is.
-    const int mainDesign = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[band];
+    const int mainDesign = mainFilterDesign (band);
     if (const BandFilter* designed = designCached (cache.filters[0], mainDesign, frequency, designRate, q, gainDb))
     {
         point[rampB0] = designed->b0, point[rampB1] = designed->b1, point[rampB2] = designed->b2;
@@ -626,10 +632,7 @@ void BandChain::prefetchDesigns (const BandParameters (&values)[numBands], unsig
     // during a crossfade, is left to designPoint).
     int designOf[numBands];
     for (int k = 0; k < numBands; ++k)
-    {
-        const Transition& t = transitions[k];
-        designOf[k] = t.fading && ! t.newForm.applied ? t.oldForm.design : designInEffect[k];
-    }
+        designOf[k] = mainFilterDesign (k);
     auto designs = [&] (int k)
     {
         return wanted (k) && std::isfinite (values[k].freq) && designOf[k] >= 0 && designOf[k] < BandFilter::numDesigns;

@@ -290,6 +290,8 @@ private:
     void finishCrossfade();
     void redesignMain (int band);
     Form formOf (int band, const bool (&bypass)[numBands], const bool (&solo)[numBands], int design) const;
+    // The design the band's main filter plays now.
+    int mainFilterDesign (int band) const;
     // The band's design for values p into point, whose quantities the values
     // do not give (non-finite results) are left as they are.
     void designPoint (int band, const BandParameters& p, double (&point)[numRamped]) const;

@@ -203,15 +203,15 @@ void StereoAnalyserLayer::compose (const juce::Image& response, juce::Rectangle<
             line[(size_t) f] = cell[0] + share * (cell[1] - cell[0]);
         }
 
-        const auto* source = in.getLinePointer (y);
+        const auto* sourcePixel = in.getLinePointer (y);
         auto* target = out.getLinePointer (y);
-        for (int x = 0; x < w; ++x, source += in.pixelStride, target += out.pixelStride)
+        for (int x = 0; x < w; ++x, sourcePixel += in.pixelStride, target += out.pixelStride)
         {
             const int f = columnCell[(size_t) x];
             const float t = line[(size_t) f] + columnShare[(size_t) x] * (line[(size_t) f + 1] - line[(size_t) f]);
             const int step = (int) (t * 255.0f + 0.5f);
             for (int c = 0; c < 3; ++c)
-                target[c] = table.apply (source[c], step);
+                target[c] = table.apply (sourcePixel[c], step);
         }
     }
 

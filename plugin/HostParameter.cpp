@@ -5,10 +5,10 @@
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
-HostParameter::HostParameter (TrelvaneAudioProcessor& owner, int parameterIndex, const juce::String& hostId)
-    : AudioProcessorParameterWithID (juce::ParameterID (hostId), ParameterText::name (parameterIndex)),
+HostParameter::HostParameter (TrelvaneAudioProcessor& owner, int indexInProcessor, const juce::String& hostId)
+    : AudioProcessorParameterWithID (juce::ParameterID (hostId), ParameterText::name (indexInProcessor)),
       processor (owner),
-      index (parameterIndex)
+      index (indexInProcessor)
 {
 }
 

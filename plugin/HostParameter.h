@@ -20,7 +20,7 @@ class TrelvaneAudioProcessor;
 class HostParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    HostParameter (TrelvaneAudioProcessor& owner, int index, const juce::String& hostId);
+    HostParameter (TrelvaneAudioProcessor& owner, int indexInProcessor, const juce::String& hostId);
 
     float getValue() const override;
     void setValue (float newValue) override;

@@ -261,8 +261,10 @@ TEST (Parameters, ValuesOutsideTheRangeAreLimitedOnEveryPathIn)
                 EXPECT_EQ (written.getParameter (index), (float) limited);
                 EXPECT_EQ (heard.values.size(), path.notices);
                 if (path.listenersHearTheStoredValue)
+                {
                     for (const float v : heard.values)
                         EXPECT_EQ (v, (float) limited) << "what the listeners heard";
+                }
 
                 juce::MemoryBlock saved;
                 written.getStateInformation (saved);

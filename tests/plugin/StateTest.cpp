@@ -198,9 +198,9 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     {
         juce::MemoryBlock block;
         juce::MemoryOutputStream out (block, false);
-        const auto length = std::strlen (head) + std::strlen (tail);
+        const auto textLength = std::strlen (head) + std::strlen (tail);
         out.writeInt (0x21324356);
-        out.writeInt ((int) length);
+        out.writeInt ((int) textLength);
         out.write (head, std::strlen (head));
         out.write (tail, std::strlen (tail));
         out.writeByte (0);
