@@ -38,26 +38,34 @@ bool sameBits (const BandParameters& a, const BandParameters& b)
 class TrelvaneAudioProcessor::DeferredChangeMessages : private juce::Timer
 {
 public:
-    explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify) : owner (ownerToNotify)
+    explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify)
+        : owner (ownerToNotify),
+          timerRuns (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        {
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-            startTimer (intervalMs);
-        }
+        if (! timerRuns)
+            return;
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        startTimer (intervalMs);
     }
 
     ~DeferredChangeMessages() override { stopTimer(); }
 
-    // Whether the calling thread is the message thread, without asking the
-    // framework, which takes a lock for it: parameter writes arrive on the
-    // audio thread too. The thread is known from construction (hosts create
-    // the processor there) or from the first timer callback.
+    // Whether the calling thread is the message thread. The framework's own
+    // answer takes a lock, and parameter writes arrive on the audio thread
+    // too; so the thread last seen delivering (from construction, where hosts
+    // usually create the processor, and from every tick) rules every other
+    // thread out without one. A match is confirmed with the framework: a
+    // message thread that ended (hosts' run loops take over from the
+    // framework's own thread) may have left its id to a new thread.
     bool onMessageThread() const noexcept
     {
+        // Without the timer nothing else would deliver: ask every time.
+        if (! timerRuns)
+            return juce::MessageManager::existsAndIsCurrentThread();
         const auto thread = messageThread.load (std::memory_order_relaxed);
-        return thread != nullptr && thread == juce::Thread::getCurrentThreadId();
+        return thread != nullptr && thread == juce::Thread::getCurrentThreadId()
+            && juce::MessageManager::existsAndIsCurrentThread();
     }
 
     void request() noexcept { pending.store (true, std::memory_order_release); }
@@ -72,6 +80,8 @@ private:
 
     static constexpr int intervalMs = 20;
     juce::ChangeBroadcaster& owner;
+    // Whether a message manager existed when this was made (so the timer runs).
+    const bool timerRuns;
     std::atomic<bool> pending { false };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 };

@@ -1,7 +1,5 @@
 #include "state/ParameterStore.h"
 
-#include <cstring>
-
 ParameterStore::ParameterStore()
 {
     for (int i = 0; i < size(); ++i)
@@ -37,14 +35,6 @@ juce::String ParameterStore::getText (int index) const
     if (holdsUntouchedInteger (index))
         return juce::var ((int) value).toString();
     return juce::var (value).toString();
-}
-
-bool ParameterStore::wouldKeep (int index, double value) const
-{
-    // The value first, as getText reads it: a writer clears the flag before
-    // it stores a value, so a value seen here comes with its flag cleared.
-    const double held = getValue (index);
-    return std::memcmp (&held, &value, sizeof (double)) == 0 && ! holdsUntouchedInteger (index);
 }
 
 void ParameterStore::setValue (int index, double value)

@@ -28,9 +28,6 @@ public:
     juce::String getText (int index) const;
 
     void setValue (int index, double value);
-    // Whether setValue (index, value) would change nothing: the entry holds
-    // the same bits and is not an untouched integer (whose text would change).
-    bool wouldKeep (int index, double value) const;
     // Copies every value, including whether it is still the untouched integer.
     void copyFrom (const ParameterStore& other);
 

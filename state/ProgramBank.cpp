@@ -38,14 +38,7 @@ juce::String ProgramBank::getText (int index) const
 
 void ProgramBank::setValue (int index, double value) noexcept
 {
-    // Hosts that send every automated value with every block, changed or
-    // not, would otherwise make the audio thread copy and compare the whole
-    // set in every block. Skipping is safe against other writers: a write
-    // that lands meanwhile is counted by its own writer.
-    auto& values = slots[(size_t) getCurrentProgram()].values;
-    if (values.wouldKeep (index, value))
-        return;
-    values.setValue (index, value);
+    slots[(size_t) getCurrentProgram()].values.setValue (index, value);
     countWrite();
 }
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -116,33 +115,5 @@ TEST (ProgramBankSnapshots, TheAudioThreadCopiesOnlyAfterAWrite)
         EXPECT_EQ (snapshot.values[(size_t) write.index], write.value) << write.what;
         EXPECT_FALSE (bank.tryTakeChangedSnapshot (snapshot, seen)) << write.what << ": nothing new since";
     }
-}
-
-// A host may send every automated value with every block, changed or not:
-// a value written again as it is asks the audio thread for no new copy. An
-// untouched switch written with its own value is still a write: its text
-// turns from the integer into the decimal form.
-TEST (ProgramBankSnapshots, AValueWrittenAgainUnchangedIsNoWrite)
-{
-    const int gain = ParameterTable::indexOf (2, ParameterTable::gain);
-    const int bypass = ParameterTable::indexOf (2, ParameterTable::bypass);
-    ProgramBank bank;
-    ProgramBank::Snapshot snapshot;
-    juce::uint32 seen = ProgramBank::noWritesSeen;
-    bank.setValue (gain, 0.25);
-    ASSERT_TRUE (bank.tryTakeChangedSnapshot (snapshot, seen));
-
-    bank.setValue (gain, 0.25);
-    EXPECT_FALSE (bank.tryTakeChangedSnapshot (snapshot, seen)) << "the same value again";
-    bank.setValue (gain, std::nextafter (0.25, 1.0));
-    EXPECT_TRUE (bank.tryTakeChangedSnapshot (snapshot, seen)) << "the smallest change";
-    EXPECT_EQ (snapshot.values[(size_t) gain], std::nextafter (0.25, 1.0));
-
-    ASSERT_EQ (bank.getText (bypass), "0");
-    bank.setValue (bypass, bank.getValue (bypass));
-    EXPECT_EQ (bank.getText (bypass), "0.0");
-    EXPECT_TRUE (bank.tryTakeChangedSnapshot (snapshot, seen)) << "an untouched switch written";
-    bank.setValue (bypass, 0.0);
-    EXPECT_FALSE (bank.tryTakeChangedSnapshot (snapshot, seen)) << "then written again";
 }
 } // namespace

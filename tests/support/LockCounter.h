@@ -4,7 +4,10 @@
 // it in exactly one of its source files) and counts the locks a thread takes
 // while a CountLocks lives on it. std::mutex, the framework's critical
 // sections and the framework's own std::mutex members all lock through it;
-// the calls are passed on to the C library's function.
+// the calls are passed on to the C library's function. What it does not see:
+// attempts that never wait (trylock), timed locks, reader-writer locks,
+// waits on atomics and condition variables, and the C library's own internal
+// locks (allocation, which the allocation counter covers, and stdio).
 #include <dlfcn.h>
 #include <pthread.h>
 
