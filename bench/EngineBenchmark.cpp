@@ -45,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -630,8 +631,14 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
         return 1;
 
+    // On a thread of its own, as a host's audio thread: parameter writes
+    // made there are what a host's automation costs in its audio callback.
+    // (Written from the message thread, as an editor's knob writes them,
+    // each would also post a change message, which in a host is the
+    // message thread's work, not the audio callback's.)
     PerSampleReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
+    std::thread audioThread ([&reporter] { benchmark::RunSpecifiedBenchmarks (&reporter); });
+    audioThread.join();
     benchmark::Shutdown();
 
     // The first line is for the path this processor picks.
