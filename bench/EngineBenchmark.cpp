@@ -634,8 +634,9 @@ int main (int argc, char** argv)
     // On a thread of its own, as a host's audio thread: parameter writes
     // made there are what a host's automation costs in its audio callback.
     // (Written from the message thread, as an editor's knob writes them,
-    // each would also post a change message, which in a host is the
-    // message thread's work, not the audio callback's.)
+    // each would also be checked with the framework, under its lock, and
+    // send its change message at once: the message thread's work in a host,
+    // not the audio callback's.)
     PerSampleReporter reporter;
     std::thread audioThread ([&reporter] { benchmark::RunSpecifiedBenchmarks (&reporter); });
     audioThread.join();

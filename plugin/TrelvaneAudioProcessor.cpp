@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -39,9 +40,10 @@ class TrelvaneAudioProcessor::DeferredChangeMessages : private juce::Timer
 {
 public:
     explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify)
-        : owner (ownerToNotify),
+        : owner (&ownerToNotify),
           timerRuns (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
+        ++alive;
         if (! timerRuns)
             return;
         if (juce::MessageManager::existsAndIsCurrentThread())
@@ -49,7 +51,35 @@ public:
         startTimer (intervalMs);
     }
 
-    ~DeferredChangeMessages() override { stopTimer(); }
+    static inline std::atomic<int> alive { 0 };
+
+    // The framework calls timers on the message thread without holding its
+    // own lock, so a timer stopped and deleted on another thread (an LV2
+    // host unloads the plug-in on its own thread while the framework's
+    // thread runs the timers) may be in its callback at that moment. So the
+    // owner is let go under this object's lock, after which no callback
+    // touches it, and the object itself is deleted on the message thread.
+    static void dispose (std::unique_ptr<DeferredChangeMessages> messages)
+    {
+        if (messages == nullptr)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock (messages->ownerLock);
+            messages->owner = nullptr;
+        }
+        if (! messages->timerRuns || juce::MessageManager::existsAndIsCurrentThread())
+            return; // deleted here: no callback can be under way
+        messages->stopTimer();
+        auto* left = messages.release();
+        if (! juce::MessageManager::callAsync ([left] { delete left; }))
+            delete left; // the message loop has ended: no callback runs any more
+    }
+
+    ~DeferredChangeMessages() override
+    {
+        stopTimer();
+        --alive;
+    }
 
     // Whether the calling thread is the message thread. The framework's own
     // answer takes a lock, and parameter writes arrive on the audio thread
@@ -57,15 +87,20 @@ public:
     // usually create the processor, and from every tick) rules every other
     // thread out without one. A match is confirmed with the framework: a
     // message thread that ended (hosts' run loops take over from the
-    // framework's own thread) may have left its id to a new thread.
-    bool onMessageThread() const noexcept
+    // framework's own thread) may have left its id to a new thread, which
+    // then forgets the id so that it asks the framework only once.
+    bool onMessageThread() noexcept
     {
         // Without the timer nothing else would deliver: ask every time.
         if (! timerRuns)
             return juce::MessageManager::existsAndIsCurrentThread();
-        const auto thread = messageThread.load (std::memory_order_relaxed);
-        return thread != nullptr && thread == juce::Thread::getCurrentThreadId()
-            && juce::MessageManager::existsAndIsCurrentThread();
+        auto thread = messageThread.load (std::memory_order_relaxed);
+        if (thread == nullptr || thread != juce::Thread::getCurrentThreadId())
+            return false;
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            return true;
+        messageThread.compare_exchange_strong (thread, nullptr, std::memory_order_relaxed);
+        return false;
     }
 
     void request() noexcept { pending.store (true, std::memory_order_release); }
@@ -74,12 +109,14 @@ private:
     void timerCallback() override
     {
         messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-        if (pending.exchange (false, std::memory_order_acq_rel))
-            owner.sendChangeMessage();
+        const std::lock_guard<std::mutex> lock (ownerLock);
+        if (owner != nullptr && pending.exchange (false, std::memory_order_acq_rel))
+            owner->sendChangeMessage();
     }
 
     static constexpr int intervalMs = 20;
-    juce::ChangeBroadcaster& owner;
+    std::mutex ownerLock;
+    juce::ChangeBroadcaster* owner; // null once let go (see dispose)
     // Whether a message manager existed when this was made (so the timer runs).
     const bool timerRuns;
     std::atomic<bool> pending { false };
@@ -150,9 +187,14 @@ void TrelvaneAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
     juce::AudioProcessor::setPlayHead (newPlayHead);
 }
 
+int TrelvaneAudioProcessor::liveChangeMessageTimers() noexcept
+{
+    return DeferredChangeMessages::alive.load();
+}
+
 TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
 {
-    deferredChangeMessages.reset();
+    DeferredChangeMessages::dispose (std::move (deferredChangeMessages));
 }
 
 //==============================================================================
@@ -628,7 +670,7 @@ void TrelvaneAudioProcessor::storeParameter (int index, double value)
 void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
 {
     if (deferredChangeMessages == nullptr)
-        return; // being destroyed: nobody is left to tell
+        return; // not made yet, or being destroyed: nobody is left to tell
     if (deferredChangeMessages->onMessageThread())
         sendChangeMessage();
     else

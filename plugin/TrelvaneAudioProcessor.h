@@ -35,6 +35,10 @@ public:
     TrelvaneAudioProcessor();
     ~TrelvaneAudioProcessor() override;
 
+    // How many processors' change-message timers exist: a processor
+    // destroyed off the message thread leaves its timer to be deleted there.
+    static int liveChangeMessageTimers() noexcept;
+
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // Ends every change in flight: the next block starts at the settings.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <chrono>
 #include <thread>
 
 // The parameter objects the VST3 and LV2 wrappers make for a processor with
@@ -168,6 +169,48 @@ TEST (Parameters, WritesSendChangeMessages)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_GE (counter.count, 1);
     p.removeChangeListener (&counter);
+}
+
+// A host may unload the plug-in on a thread of its own while the message
+// thread runs the timer that delivers deferred change messages; the
+// framework calls a timer without its own lock, so deleting the timer there
+// could pull it away under a running callback. The processor goes at once;
+// what delivered its messages is deleted on the message thread, and nothing
+// is left behind. (The sanitizer builds run this while the timers fire.)
+TEST (Parameters, AProcessorDestroyedOffTheMessageThreadHandsItsTimerToTheMessageThread)
+{
+    auto* const messageManager = juce::MessageManager::getInstance();
+    const int before = TrelvaneAudioProcessor::liveChangeMessageTimers();
+    {
+        auto p = std::make_unique<TrelvaneAudioProcessor>();
+        std::thread ([&] { p->setParameter (3, 0.3f); p.reset(); }).join();
+        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before + 1) << "not deleted on the host's thread";
+        messageManager->runDispatchLoopUntil (50);
+        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before) << "deleted on the message thread";
+    }
+
+    // Destroyed while the message thread is dispatching, its timers firing.
+    for (int round = 0; round < 20; ++round)
+    {
+        auto p = std::make_unique<TrelvaneAudioProcessor>();
+        std::thread host ([&]
+        {
+            p->setParameter (3, 0.1f * (float) (round % 10));
+            std::this_thread::sleep_for (std::chrono::milliseconds (round % 5 * 5));
+            p.reset();
+        });
+        messageManager->runDispatchLoopUntil (30);
+        host.join();
+    }
+    messageManager->runDispatchLoopUntil (50);
+    EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before);
+
+    // Destroyed on the message thread: at once.
+    {
+        auto p = std::make_unique<TrelvaneAudioProcessor>();
+        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before + 1);
+    }
+    EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before);
 }
 
 // Level in dB of everything that comes out for a stereo tone at `hz` (left
