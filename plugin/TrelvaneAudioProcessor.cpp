@@ -58,7 +58,8 @@ public:
     // host unloads the plug-in on its own thread while the framework's
     // thread runs the timers) may be in its callback at that moment. So the
     // owner is let go under this object's lock, after which no callback
-    // touches it, and the object itself is deleted on the message thread.
+    // touches it, and the object itself is deleted on the message thread, or
+    // with the message that would have deleted it if the queue drops it.
     static void dispose (std::unique_ptr<DeferredChangeMessages> messages)
     {
         if (messages == nullptr)
@@ -67,12 +68,18 @@ public:
             const std::lock_guard<std::mutex> lock (messages->ownerLock);
             messages->owner = nullptr;
         }
-        if (! messages->timerRuns || juce::MessageManager::existsAndIsCurrentThread())
-            return; // deleted here: no callback can be under way
+        // On the message thread, or holding its lock (the VST3 wrapper
+        // destroys the processor so), no callback can be under way.
+        if (! messages->timerRuns || juce::MessageManager::existsAndIsLockedByCurrentThread())
+            return;
         messages->stopTimer();
-        auto* left = messages.release();
-        if (! juce::MessageManager::callAsync ([left] { delete left; }))
-            delete left; // the message loop has ended: no callback runs any more
+        std::shared_ptr<DeferredChangeMessages> owned (messages.release());
+        if (juce::MessageManager::callAsync ([owned] {}))
+            return;
+        // No more messages are taken (the application is quitting), but one
+        // already queued may still call the timer back: it is left undeleted.
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            new std::shared_ptr<DeferredChangeMessages> (std::move (owned));
     }
 
     ~DeferredChangeMessages() override

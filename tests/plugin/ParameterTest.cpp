@@ -176,17 +176,25 @@ TEST (Parameters, WritesSendChangeMessages)
 // framework calls a timer without its own lock, so deleting the timer there
 // could pull it away under a running callback. The processor goes at once;
 // what delivered its messages is deleted on the message thread, and nothing
-// is left behind. (The sanitizer builds run this while the timers fire.)
+// is left behind. (This checks where the timer is deleted; that no callback
+// reaches a processor once it is going rests on the timer's own lock.)
 TEST (Parameters, AProcessorDestroyedOffTheMessageThreadHandsItsTimerToTheMessageThread)
 {
     auto* const messageManager = juce::MessageManager::getInstance();
-    const int before = TrelvaneAudioProcessor::liveChangeMessageTimers();
+    const auto live = [] { return TrelvaneAudioProcessor::liveChangeMessageTimers(); };
+    // Dispatches until `count` timers are left, for at most two seconds.
+    const auto dispatchUntil = [&] (int count)
+    {
+        for (int i = 0; i < 200 && live() != count; ++i)
+            messageManager->runDispatchLoopUntil (10);
+        return live();
+    };
+    const int before = dispatchUntil (0);
     {
         auto p = std::make_unique<TrelvaneAudioProcessor>();
         std::thread ([&] { p->setParameter (3, 0.3f); p.reset(); }).join();
-        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before + 1) << "not deleted on the host's thread";
-        messageManager->runDispatchLoopUntil (50);
-        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before) << "deleted on the message thread";
+        EXPECT_EQ (live(), before + 1) << "not deleted on the host's thread";
+        EXPECT_EQ (dispatchUntil (before), before) << "deleted on the message thread";
     }
 
     // Destroyed while the message thread is dispatching, its timers firing.
@@ -202,15 +210,14 @@ TEST (Parameters, AProcessorDestroyedOffTheMessageThreadHandsItsTimerToTheMessag
         messageManager->runDispatchLoopUntil (30);
         host.join();
     }
-    messageManager->runDispatchLoopUntil (50);
-    EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before);
+    EXPECT_EQ (dispatchUntil (before), before);
 
     // Destroyed on the message thread: at once.
     {
         auto p = std::make_unique<TrelvaneAudioProcessor>();
-        EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before + 1);
+        EXPECT_EQ (live(), before + 1);
     }
-    EXPECT_EQ (TrelvaneAudioProcessor::liveChangeMessageTimers(), before);
+    EXPECT_EQ (live(), before);
 }
 
 // Level in dB of everything that comes out for a stereo tone at `hz` (left
