@@ -393,12 +393,9 @@ int BandChain::glideSteps (double oversampledRate)
 
 bool BandChain::givesDesign (const BandParameters& p, double oversampledRate)
 {
-    if (! std::isfinite (p.freq))
-        return false;
-    BandFilter scratch;
-    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
-    return scratch.design (BandSettings::designIndex (p.type), frequency, oversampledRate,
-                           BandSettings::designQ (p.width), BandSettings::designGainDb (p.gain));
+    bool gives = false;
+    givesDesigns (&p, 1, oversampledRate, &gives);
+    return gives;
 }
 
 void BandChain::givesDesigns (const BandParameters* values, int count, double oversampledRate, bool* gives)
@@ -408,8 +405,9 @@ void BandChain::givesDesigns (const BandParameters* values, int count, double ov
         givesDesigns (values + numBands, count - numBands, oversampledRate, gives + numBands);
         count = numBands;
     }
-    // As givesDesign, band by band: the frequency's and the gain's powers in
-    // one pass, then the sines and cosines of the frequencies.
+    // As the band's own design would go, band by band: the frequency's and
+    // the gain's powers in one pass, then the sines and cosines of the
+    // frequencies.
     int design[numBands], powerOf[numBands][2];
     double base[2 * numBands] {}, logOfBase[2 * numBands] {}, exponent[2 * numBands] {}, power[2 * numBands] {};
     int powers = 0;

@@ -179,6 +179,18 @@ TEST (BandChain, NonFiniteFrequencyKeepsTheDesign)
     }
 }
 
+// Whether a band's own filter takes a design from these values, as the band
+// designs it when it takes them (one value at a time).
+bool designedAlone (const BandParameters& p, double oversampledRate)
+{
+    if (! std::isfinite (p.freq))
+        return false;
+    BandFilter scratch;
+    const double frequency = BandSettings::limitFrequency (BandSettings::designFrequency (p.freq), oversampledRate);
+    return scratch.design (BandSettings::designIndex (p.type), frequency, oversampledRate,
+                           BandSettings::designQ (p.width), BandSettings::designGainDb (p.gain));
+}
+
 // The trial designs worked out side by side say, set by set, what the trial
 // one at a time says: over types with and without a design, frequencies and
 // widths and gains that are not numbers or give no stable filter, several
@@ -209,7 +221,7 @@ TEST (BandChain, TrialDesignsSideBySideAgreeWithOneAtATime)
             BandChain::givesDesigns (values, count, oversampledRate, gives);
             for (int i = 0; i < count; ++i)
             {
-                const bool alone = BandChain::givesDesign (values[i], oversampledRate);
+                const bool alone = designedAlone (values[i], oversampledRate);
                 ASSERT_EQ (gives[i], alone) << "type " << values[i].type << ", freq " << values[i].freq << ", width "
                                             << values[i].width << ", gain " << values[i].gain << " at " << oversampledRate;
                 (alone ? given : refused) += 1;
