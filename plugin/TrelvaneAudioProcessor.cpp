@@ -1,13 +1,13 @@
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include "editor/TrelvaneAudioProcessorEditor.h"
+#include "plugin/DeferredChangeMessages.h"
 #include "plugin/HostParameter.h"
 #include "state/ParameterText.h"
 #include "state/StateBlock.h"
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -32,103 +32,6 @@ bool sameBits (const BandParameters& a, const BandParameters& b)
     return std::memcmp (&a, &b, sizeof (BandParameters)) == 0;
 }
 } // namespace
-
-// Change messages may only be sent from the message thread: sending one takes
-// the message queue's lock. Writes from other threads (automation on the
-// audio thread) raise a flag that this timer turns into a message.
-class TrelvaneAudioProcessor::DeferredChangeMessages : private juce::Timer
-{
-public:
-    explicit DeferredChangeMessages (juce::ChangeBroadcaster& ownerToNotify)
-        : owner (&ownerToNotify),
-          timerRuns (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        ++alive;
-        if (! timerRuns)
-            return;
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-        startTimer (intervalMs);
-    }
-
-    static inline std::atomic<int> alive { 0 };
-
-    // The framework calls timers on the message thread without holding its
-    // own lock, so a timer stopped and deleted on another thread (an LV2
-    // host unloads the plug-in on its own thread while the framework's
-    // thread runs the timers) may be in its callback at that moment. So the
-    // owner is let go under this object's lock, after which no callback
-    // touches it, and the object itself is deleted on the message thread, or
-    // with the message that would have deleted it if the queue drops it.
-    static void dispose (std::unique_ptr<DeferredChangeMessages> messages)
-    {
-        if (messages == nullptr)
-            return;
-        {
-            const std::lock_guard<std::mutex> lock (messages->ownerLock);
-            messages->owner = nullptr;
-        }
-        // On the message thread, or holding its lock (the VST3 wrapper
-        // destroys the processor so), no callback can be under way.
-        if (! messages->timerRuns || juce::MessageManager::existsAndIsLockedByCurrentThread())
-            return;
-        messages->stopTimer();
-        std::shared_ptr<DeferredChangeMessages> owned (messages.release());
-        if (juce::MessageManager::callAsync ([owned] {}))
-            return;
-        // No more messages are taken (the application is quitting), but one
-        // already queued may still call the timer back: it is left undeleted.
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            new std::shared_ptr<DeferredChangeMessages> (std::move (owned));
-    }
-
-    ~DeferredChangeMessages() override
-    {
-        stopTimer();
-        --alive;
-    }
-
-    // Whether the calling thread is the message thread. The framework's own
-    // answer takes a lock, and parameter writes arrive on the audio thread
-    // too; so the thread last seen delivering (from construction, where hosts
-    // usually create the processor, and from every tick) rules every other
-    // thread out without one. A match is confirmed with the framework: a
-    // message thread that ended (hosts' run loops take over from the
-    // framework's own thread) may have left its id to a new thread, which
-    // then forgets the id so that it asks the framework only once.
-    bool onMessageThread() noexcept
-    {
-        // Without the timer nothing else would deliver: ask every time.
-        if (! timerRuns)
-            return juce::MessageManager::existsAndIsCurrentThread();
-        auto thread = messageThread.load (std::memory_order_relaxed);
-        if (thread == nullptr || thread != juce::Thread::getCurrentThreadId())
-            return false;
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            return true;
-        messageThread.compare_exchange_strong (thread, nullptr, std::memory_order_relaxed);
-        return false;
-    }
-
-    void request() noexcept { pending.store (true, std::memory_order_release); }
-
-private:
-    void timerCallback() override
-    {
-        messageThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-        const std::lock_guard<std::mutex> lock (ownerLock);
-        if (owner != nullptr && pending.exchange (false, std::memory_order_acq_rel))
-            owner->sendChangeMessage();
-    }
-
-    static constexpr int intervalMs = 20;
-    std::mutex ownerLock;
-    juce::ChangeBroadcaster* owner; // null once let go (see dispose)
-    // Whether a message manager existed when this was made (so the timer runs).
-    const bool timerRuns;
-    std::atomic<bool> pending { false };
-    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
-};
 
 TrelvaneAudioProcessor::TrelvaneAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -192,11 +95,6 @@ void TrelvaneAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     offeringVst3Bypass.store (false);
     juce::AudioProcessor::setPlayHead (newPlayHead);
-}
-
-int TrelvaneAudioProcessor::liveChangeMessageTimers() noexcept
-{
-    return DeferredChangeMessages::alive.load();
 }
 
 TrelvaneAudioProcessor::~TrelvaneAudioProcessor()
@@ -676,12 +574,8 @@ void TrelvaneAudioProcessor::storeParameter (int index, double value)
 
 void TrelvaneAudioProcessor::sendOrDeferChangeMessage()
 {
-    if (deferredChangeMessages == nullptr)
-        return; // not made yet, or being destroyed: nobody is left to tell
-    if (deferredChangeMessages->onMessageThread())
-        sendChangeMessage();
-    else
-        deferredChangeMessages->request();
+    if (deferredChangeMessages != nullptr) // not while being made or destroyed
+        deferredChangeMessages->sendOrDefer();
 }
 
 // What hosts show: "Band 1 Gain", "-12.0 dB", "1.20 kHz", "Q 0.50", "Peak".

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class DeferredChangeMessages;
+
 // The plug-in's processor: five rotated-axis bands at twice the host rate,
 // forty parameters in the framework's index-based interface, ten programs and
 // the saved state.
@@ -34,10 +36,6 @@ class TrelvaneAudioProcessor : public juce::AudioProcessor,
 public:
     TrelvaneAudioProcessor();
     ~TrelvaneAudioProcessor() override;
-
-    // How many processors' change-message timers exist: a processor
-    // destroyed off the message thread leaves its timer to be deleted there.
-    static int liveChangeMessageTimers() noexcept;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -216,7 +214,6 @@ private:
     // values (after the plug-in starts, a restore or a program change).
     void announceValuesToLv2Host();
 
-    class DeferredChangeMessages;
 
     // The editor's history (message thread only). A step is open from the
     // first editor gesture (or own multi-parameter write) to the last end.

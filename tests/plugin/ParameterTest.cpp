@@ -1,11 +1,12 @@
+#include "plugin/DeferredChangeMessages.h"
 #include "plugin/TrelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <chrono>
 #include <thread>
 
 // The parameter objects the VST3 and LV2 wrappers make for a processor with
@@ -181,7 +182,7 @@ TEST (Parameters, WritesSendChangeMessages)
 TEST (Parameters, AProcessorDestroyedOffTheMessageThreadHandsItsTimerToTheMessageThread)
 {
     auto* const messageManager = juce::MessageManager::getInstance();
-    const auto live = [] { return TrelvaneAudioProcessor::liveChangeMessageTimers(); };
+    const auto live = [] { return DeferredChangeMessages::live(); };
     // Dispatches until `count` timers are left, for at most two seconds.
     const auto dispatchUntil = [&] (int count)
     {
