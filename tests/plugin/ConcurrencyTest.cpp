@@ -191,8 +191,12 @@ TEST (Concurrency, ProgramChangesAndRestoresReachTheAudioWhole)
         }
     });
 
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (juce::Time::getMillisecondCounter() < end)
+    // Two seconds at least, and on until both sides have done enough to have
+    // met many times (under a sanitizer on a loaded machine two seconds may
+    // give only half of it), for at most a minute.
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+    while (elapsed() < 60000 && (elapsed() < 2000 || blocks.load() <= 100 || saves.load() <= 100))
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     running.store (false);
